@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "analysis/AntiPhaseWarning.h"
+#include "analysis/StereoMeter.h"
+#include "dsp/PolarityStage.h"
+#include "plugin/ParameterTables.h"
+
+#include <array>
+#include <atomic>
+
+/** The plug-in's audio processor: parameters, state, channel layouts and the per-block signal chain.
+
+    The audio thread only ever try-locks `dspLock`; reconfiguration holds it while rebuilding the engine,
+    and a block that arrives meanwhile passes through untouched rather than waiting.
+*/
+class KelvoEQAudioProcessor : public juce::AudioProcessor,
+                              public juce::AudioProcessorValueTreeState::Listener,
+                              public juce::AsyncUpdater
+{
+public:
+    KelvoEQAudioProcessor();
+    ~KelvoEQAudioProcessor() override;
+
+    const juce::String getName() const override { return "KELVO EQ"; }
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    /** Rebuilds the mode-dependent engine for the current structural parameters and reports latency. */
+    void reconfigureDSP();
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static juce::String bandID(int band, const char* key);
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState apvts;
+
+    StereoMeter outputStereoMeter;
+    StereoMeter inputStereoMeter;
+    AntiPhaseWarning antiPhase;
+
+    // Configuration as of the last reconfiguration; the editor reads these without locking.
+    std::atomic<double> currentRate{44100.0};
+    std::atomic<int> maxBlockSize{512};
+    std::atomic<int> osFactor{1};
+    std::atomic<int> procModeIndex{0};
+    std::atomic<int> latencySamples{0};
+
+    std::atomic<bool> reconfigurePending{false};
+    // Written only by the editor; while false all analysis is skipped.
+    std::atomic<bool> editorOpen{false};
+
+    /** The engine lock; exposed so tests can prove that a block arriving during a reconfiguration passes. */
+    juce::CriticalSection& getEngineLock() noexcept { return dspLock; }
+
+private:
+    using BandParamPointers = std::array<std::atomic<float>*, kNumBandKeys>;
+
+    void processMainView(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain);
+    void runOutputTaps(juce::AudioBuffer<float>& main);
+
+    std::array<BandParamPointers, kNumBands> bandParams{};
+    std::array<std::atomic<float>*, kNumCachedGlobals> globalParams{};
+
+    PolarityStage polarity;
+
+    juce::CriticalSection dspLock;
+    std::uint64_t responseHash = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvoEQAudioProcessor)
+};

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include "PluginLoader.h"
+#include "Renderer.h"
+#include "TestSignals.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <cstdlib>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+// JUCE's LV2 hosting only searches the user's ~/.lv2 and the system folders, so the tests point HOME
+// at a scratch folder whose .lv2 links to the freshly built bundle.
+class HostEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        home = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("kelvo-home", "");
+        home.getChildFile(".lv2").createDirectory();
+        const juce::File bundle(KELVO_LV2_BUNDLE);
+        ASSERT_TRUE(bundle.createSymbolicLink(home.getChildFile(".lv2").getChildFile(bundle.getFileName()), true));
+        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+    void TearDown() override { home.deleteRecursively(); }
+
+    juce::File home;
+};
+
+const auto* const hostEnvironment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
+
+struct Format
+{
+    const char* name;
+    juce::String spec;
+};
+
+std::vector<Format> formats()
+{
+    return {{"VST3", KELVO_VST3_BUNDLE}, {"LV2", KELVO_LV2_URI}};
+}
+
+std::unique_ptr<juce::AudioProcessor> load(const juce::String& spec)
+{
+    auto loaded = loadProcessor(spec, kRate, kBlock);
+    EXPECT_NE(loaded.processor, nullptr) << loaded.error;
+    return std::move(loaded.processor);
+}
+
+juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& p, const juce::String& name)
+{
+    for (auto* prm : p.getParameters())
+        if (prm->getName(100) == name)
+            return prm;
+    return nullptr;
+}
+
+// The plug-in's own parameters, without any the host wrapper adds (an LV2 host exposes the enable port).
+juce::Array<juce::AudioProcessorParameter*> ownParameters(juce::AudioProcessor& p)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* prm : p.getParameters())
+        if (prm->getName(100) != "Bypass" || result.size() >= 340)
+            result.add(prm);
+    return result;
+}
+} // namespace
+
+TEST(PluginHosting, BuiltBundlesLoadWithTheirParametersAndNoLatency)
+{
+    for (const auto& format : formats())
+    {
+        SCOPED_TRACE(format.name);
+        auto p = load(format.spec);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getName(), "KELVO EQ");
+        const auto params = ownParameters(*p);
+        EXPECT_EQ(params.size(), 349);
+        EXPECT_EQ(params.getFirst()->getName(100), "Band 1 On");
+        EXPECT_EQ(params.getLast()->getName(100), "Analyzer Tilt");
+        p->prepareToPlay(kRate, kBlock);
+        EXPECT_EQ(p->getLatencySamples(), 0);
+    }
+}
+
+TEST(PluginHosting, StateSavedThroughTheHostRestoresInAFreshInstance)
+{
+    for (const auto& format : formats())
+    {
+        SCOPED_TRACE(format.name);
+        auto source = load(format.spec);
+        ASSERT_NE(source, nullptr);
+        source->prepareToPlay(kRate, kBlock);
+        auto* gain = findParameter(*source, "Band 5 Gain");
+        auto* flip = findParameter(*source, "Polarity Flip");
+        ASSERT_TRUE(gain != nullptr && flip != nullptr);
+        gain->setValueNotifyingHost(0.75f);
+        flip->setValueNotifyingHost(1.0f);
+        juce::MemoryBlock state;
+        source->getStateInformation(state);
+
+        auto target = load(format.spec);
+        ASSERT_NE(target, nullptr);
+        target->prepareToPlay(kRate, kBlock);
+        target->setStateInformation(state.getData(), (int)state.getSize());
+        EXPECT_NEAR(findParameter(*target, "Band 5 Gain")->getValue(), 0.75f, 1e-6f);
+        EXPECT_NEAR(findParameter(*target, "Polarity Flip")->getValue(), 1.0f, 1e-6f);
+    }
+}
+
+namespace
+{
+juce::File writeTestFile(const juce::File& file, int channels, double seconds, int bits = 24)
+{
+    juce::AudioBuffer<float> audio(channels, (int)(seconds * kRate));
+    testsignals::fillNoise(audio, 0.5f, 99);
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(file.createOutputStream().release(), kRate, (unsigned)channels, bits, {}, 0));
+    writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    return file;
+}
+
+juce::AudioBuffer<float> readFile(const juce::File& file)
+{
+    juce::AudioFormatManager fm;
+    fm.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(fm.createReaderFor(file));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+struct ScratchDir
+{
+    ScratchDir() { dir.createDirectory(); }
+    ~ScratchDir() { dir.deleteRecursively(); }
+    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("kelvo", "");
+};
+} // namespace
+
+TEST(PluginHosting, LinkedVst3AndLv2RendersAreIdentical)
+{
+    ScratchDir scratch;
+    const auto input = writeTestFile(scratch.dir.getChildFile("in.wav"), 2, 1.5);
+    const auto stateFile = scratch.dir.getChildFile("state.xml");
+    stateFile.replaceWithText("<KELVO_EQ><PARAM id=\"polFlip\" value=\"2\"/><PARAM id=\"b4_gain\" value=\"6\"/>"
+                              "<PARAM id=\"b4_on\" value=\"1\"/></KELVO_EQ>");
+
+    juce::Array<juce::AudioBuffer<float>> results;
+    const juce::StringArray specs{"", KELVO_VST3_BUNDLE, KELVO_LV2_URI};
+    for (const auto& spec : specs)
+    {
+        RenderOptions options;
+        options.input = input.getFullPathName();
+        options.output = scratch.dir.getChildFile("out" + juce::String(results.size()) + ".wav").getFullPathName();
+        options.plugin = spec;
+        options.stateFile = stateFile.getFullPathName();
+        options.blockSize = 300;
+        options.bitDepth = 32;
+        RenderSummary summary;
+        juce::String error;
+        ASSERT_TRUE(renderFile(options, summary, error)) << spec << ": " << error;
+        EXPECT_EQ(summary.latency, 0);
+        results.add(readFile(options.output));
+    }
+
+    const auto in = readFile(input);
+    ASSERT_EQ(results[0].getNumSamples(), in.getNumSamples());
+    // The right channel is flipped by the state; the rendered files must agree bit for bit.
+    EXPECT_NEAR(results[0].getSample(1, 5000), -in.getSample(1, 5000), 1e-6f);
+    for (int i = 1; i < results.size(); ++i)
+    {
+        ASSERT_EQ(results[i].getNumSamples(), results[0].getNumSamples()) << specs[i];
+        EXPECT_EQ(testsignals::maxAbsDifference(results[i], results[0]), 0.0f) << specs[i];
+    }
+}
+
+namespace
+{
+struct ToolRun
+{
+    int exitCode;
+    juce::String output;
+};
+
+ToolRun runTool(const juce::StringArray& args)
+{
+    juce::StringArray command{KELVO_RENDER_EXE};
+    command.addArray(args);
+    juce::ChildProcess process;
+    if (!process.start(command))
+        return {-1, "could not start"};
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    return {(int)process.getExitCode(), output};
+}
+} // namespace
+
+TEST(RenderTool, RendersAndSummarisesInOneLine)
+{
+    ScratchDir scratch;
+    const auto input = writeTestFile(scratch.dir.getChildFile("in.wav"), 1, 0.5, 16);
+    for (const auto* ext : {".wav", ".aiff", ".flac"})
+    {
+        const auto output = scratch.dir.getChildFile(juce::String("out") + ext);
+        const auto run = runTool({input.getFullPathName(), output.getFullPathName(), "--block", "64"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(juce::StringArray::fromLines(run.output.trim()).size(), 1) << run.output;
+        EXPECT_TRUE(run.output.contains("0.500 s")) << run.output;
+        EXPECT_TRUE(run.output.contains("peak in")) << run.output;
+
+        juce::AudioFormatManager fm;
+        fm.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader(fm.createReaderFor(output));
+        ASSERT_NE(reader, nullptr) << ext;
+        EXPECT_EQ(reader->bitsPerSample, 16u) << ext;
+        EXPECT_EQ(reader->numChannels, 1u);
+        EXPECT_EQ(reader->lengthInSamples, 24000);
+    }
+}
+
+TEST(RenderTool, BadInputIsAOneLineErrorAndWritesNothing)
+{
+    ScratchDir scratch;
+    const auto input = writeTestFile(scratch.dir.getChildFile("in.wav"), 2, 0.2);
+    const auto out = scratch.dir.getChildFile("out.wav").getFullPathName();
+    const auto notAudio = scratch.dir.getChildFile("notes.wav");
+    notAudio.replaceWithText("just text");
+    const auto surround = scratch.dir.getChildFile("six.wav");
+    {
+        juce::AudioBuffer<float> six(6, 100);
+        six.clear();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(surround.createOutputStream().release(), kRate, 6, 16, {}, 0));
+        w->writeFromAudioSampleBuffer(six, 0, 100);
+    }
+    const auto badState = scratch.dir.getChildFile("bad.xml");
+    badState.replaceWithText("<OTHER/>");
+    const auto typoState = scratch.dir.getChildFile("typo.xml");
+    typoState.replaceWithText("<KELVO_EQ><PARAM id=\"b4_gian\" value=\"3\"/></KELVO_EQ>");
+    const auto in = input.getFullPathName();
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"missing input", {"/nonexistent/in.wav", out}, "does not exist"},
+        {"not audio", {notAudio.getFullPathName(), out}, "unreadable"},
+        {"six channels", {surround.getFullPathName(), out}, "mono or stereo"},
+        {"unsupported output", {in, scratch.dir.getChildFile("out.mp3").getFullPathName()}, "unsupported output"},
+        {"overwrite input", {in, in}, "refusing to overwrite"},
+        {"unknown option", {"--frobnicate", in, out}, "unknown option"},
+        {"block zero", {"--block", "0", in, out}, "--block"},
+        {"block huge", {"--block", "100000", in, out}, "--block"},
+        {"block not a number", {"--block", "abc", in, out}, "--block"},
+        {"bit depth", {"--bit-depth", "12", in, out}, "--bit-depth"},
+        {"missing value", {in, out, "--plugin"}, "needs a value"},
+        {"one file", {in}, "expected INPUT and OUTPUT"},
+        {"missing plug-in", {"--plugin", "/nonexistent/x.vst3", in, out}, "could not load plug-in"},
+        {"unknown LV2", {"--plugin", "urn:example:nothing", in, out}, "could not load plug-in"},
+        {"not a bundle", {"--plugin", in, in, out}, "could not load plug-in"},
+        {"foreign state", {"--state", badState.getFullPathName(), in, out}, "expected <KELVO_EQ>"},
+        {"typo in state", {"--state", typoState.getFullPathName(), in, out}, "unknown parameter id"},
+        {"missing sidechain", {"--sidechain", "/nonexistent/sc.wav", in, out}, "does not exist"},
+        {"missing output folder", {in, "/nonexistent/dir/out.wav"}, "does not exist"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = runTool(c.args);
+        EXPECT_NE(run.exitCode, 0) << c.name;
+        EXPECT_EQ(juce::StringArray::fromLines(run.output.trim()).size(), 1) << c.name << ": " << run.output;
+        EXPECT_TRUE(run.output.startsWith("kelvo-render: error: ")) << c.name << ": " << run.output;
+        EXPECT_TRUE(run.output.contains(c.mentions)) << c.name << ": " << run.output;
+        EXPECT_FALSE(juce::File(out).exists()) << c.name;
+    }
+    // Only the input files we created remain: no temporary files are left behind.
+    EXPECT_EQ(scratch.dir.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
+                                                "*"),
+              5);
+    EXPECT_EQ(scratch.dir.getNumberOfChildFiles(juce::File::findFilesAndDirectories, ".*"), 0);
+}
+
+TEST(RenderTool, SidechainFileFeedsTheSidechainBus)
+{
+    ScratchDir scratch;
+    const auto input = writeTestFile(scratch.dir.getChildFile("in.wav"), 2, 0.3);
+    const auto sc = writeTestFile(scratch.dir.getChildFile("sc.wav"), 1, 0.1);
+    const auto run = runTool({"--sidechain", sc.getFullPathName(), input.getFullPathName(),
+                              scratch.dir.getChildFile("out.flac").getFullPathName()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}

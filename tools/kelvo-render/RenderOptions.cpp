@@ -1,0 +1,124 @@
+#include "RenderOptions.h"
+
+namespace
+{
+bool parseInt(const juce::String& text, int& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || !trimmed.containsOnly("0123456789"))
+        return false;
+    if (trimmed.length() > 9)
+        return false;
+    value = trimmed.getIntValue();
+    return true;
+}
+} // namespace
+
+juce::String renderUsage()
+{
+    return "Usage: kelvo-render [options] INPUT OUTPUT\n"
+           "Renders an audio file (WAV, AIFF or FLAC; mono or stereo) through KELVO EQ at its own sample rate.\n"
+           "\n"
+           "Options:\n"
+           "  --plugin PATH_OR_URI  process through a built plug-in: a .vst3 bundle path or an LV2 URI\n"
+           "                        (default: the processor built into this tool)\n"
+           "  --block N             samples per processing block, 1..65536 (default 512)\n"
+           "  --sidechain FILE      feed FILE (mono or stereo, same sample rate) to the sidechain input\n"
+           "  --state FILE          load settings: a saved plug-in state, or a KELVO_EQ parameter XML\n"
+           "  --bit-depth 16|24|32  output bit depth (default: the input's; 32 is floating point)\n"
+           "  --quiet               no progress bar\n"
+           "  --help                show this help\n";
+}
+
+ParseResult parseRenderOptions(const juce::StringArray& args)
+{
+    RenderOptions options;
+    juce::StringArray positional;
+
+    auto fail = [](const juce::String& message) {
+        ParseResult r;
+        r.error = message;
+        return r;
+    };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        // Options with a value accept both "--opt value" and "--opt=value".
+        juce::String name = arg, value;
+        bool hasInlineValue = false;
+        if (arg.startsWith("--") && arg.containsChar('='))
+        {
+            name = arg.upToFirstOccurrenceOf("=", false, false);
+            value = arg.fromFirstOccurrenceOf("=", false, false);
+            hasInlineValue = true;
+        }
+
+        auto takeValue = [&](juce::String& out) -> bool {
+            if (hasInlineValue)
+            {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+
+        if (name == "--help" || name == "-h")
+        {
+            options.help = true;
+        }
+        else if (name == "--quiet")
+        {
+            options.quiet = true;
+        }
+        else if (name == "--plugin" || name == "--sidechain" || name == "--state" || name == "--block" ||
+                 name == "--bit-depth")
+        {
+            juce::String v;
+            if (!takeValue(v) || v.isEmpty())
+                return fail(name + " needs a value");
+
+            if (name == "--plugin")
+                options.plugin = v;
+            else if (name == "--sidechain")
+                options.sidechain = v;
+            else if (name == "--state")
+                options.stateFile = v;
+            else if (name == "--block")
+            {
+                if (!parseInt(v, options.blockSize) || options.blockSize < RenderOptions::minBlock ||
+                    options.blockSize > RenderOptions::maxBlock)
+                    return fail("--block must be a whole number from 1 to 65536, got '" + v + "'");
+            }
+            else
+            {
+                if (!parseInt(v, options.bitDepth) ||
+                    (options.bitDepth != 16 && options.bitDepth != 24 && options.bitDepth != 32))
+                    return fail("--bit-depth must be 16, 24 or 32, got '" + v + "'");
+            }
+        }
+        else if (arg.startsWith("-") && arg != "-")
+        {
+            return fail("unknown option '" + arg + "' (see --help)");
+        }
+        else
+        {
+            positional.add(arg);
+        }
+    }
+
+    if (options.help)
+        return {options, {}};
+
+    if (positional.size() != 2)
+        return fail("expected INPUT and OUTPUT files, got " + juce::String(positional.size()) +
+                    " argument(s) (see --help)");
+
+    options.input = positional[0];
+    options.output = positional[1];
+    return {options, {}};
+}

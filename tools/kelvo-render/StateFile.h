@@ -1,0 +1,8 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Reads a settings file for the render tool: either a saved plug-in state blob, or the same parameter
+    tree written as plain XML (a KELVO_EQ root with PARAM children carrying id and value). Either way the
+    result is a state blob the processor accepts through setStateInformation. */
+bool loadStateFile(const juce::File& file, juce::MemoryBlock& blob, juce::String& error);

@@ -1,0 +1,80 @@
+#include "RenderOptions.h"
+#include "Renderer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+constexpr double kProgressMinSeconds = 10.0;
+
+// A one-line bar redrawn in place; only when stderr is a terminal, so logs and pipes stay clean.
+void drawProgress(double fraction)
+{
+    constexpr int width = 40;
+    const int filled = (int)(fraction * width + 0.5);
+    std::cerr << "\r[" << std::string((size_t)filled, '#') << std::string((size_t)(width - filled), '.') << "] "
+              << (int)(fraction * 100.0 + 0.5) << "%" << std::flush;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+
+    const auto parsed = parseRenderOptions(args);
+    if (!parsed.options)
+    {
+        std::cerr << "kelvo-render: error: " << parsed.error << std::endl;
+        return 2;
+    }
+    const auto& options = *parsed.options;
+    if (options.help)
+    {
+        std::cout << renderUsage();
+        return 0;
+    }
+
+    // Plug-in hosting and the processor's async updates need a message manager on this thread.
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) != 0;
+    bool drew = false;
+    double secondsHint = 0.0;
+    std::function<void(double)> progress;
+    if (showProgress)
+        progress = [&](double fraction) {
+            if (secondsHint >= kProgressMinSeconds || drew)
+            {
+                drawProgress(fraction);
+                drew = true;
+            }
+        };
+
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        if (std::unique_ptr<juce::AudioFormatReader> r{
+                formats.createReaderFor(juce::File::getCurrentWorkingDirectory().getChildFile(options.input))})
+            if (r->sampleRate > 0.0)
+                secondsHint = (double)r->lengthInSamples / r->sampleRate;
+    }
+
+    RenderSummary summary;
+    juce::String error;
+    const bool ok = renderFile(options, summary, error, progress);
+    if (drew)
+        std::cerr << std::endl;
+
+    if (!ok)
+    {
+        std::cerr << "kelvo-render: error: " << error << std::endl;
+        return 1;
+    }
+    std::cout << formatSummary(options, summary) << std::endl;
+    return 0;
+}
