@@ -4,6 +4,10 @@ namespace
 {
 float approach(float current, float target, float step) noexcept
 {
+    // Accumulated float steps land a hair short of the target; snapping within a fraction of a step
+    // makes the swing end exactly on +/-1 after 5 ms instead of one sample late.
+    if (std::abs(target - current) <= step * 1.001f)
+        return target;
     if (current < target)
         return juce::jmin(target, current + step);
     if (current > target)

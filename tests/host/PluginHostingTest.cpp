@@ -47,6 +47,11 @@ std::unique_ptr<juce::AudioProcessor> load(const juce::String& spec)
 {
     auto loaded = loadProcessor(spec, kRate, kBlock);
     EXPECT_NE(loaded.processor, nullptr) << loaded.error;
+    juce::String error;
+    if (loaded.processor != nullptr)
+    {
+        EXPECT_TRUE(applyLayout(*loaded.processor, 2, 0, error)) << error;
+    }
     return std::move(loaded.processor);
 }
 
@@ -58,14 +63,23 @@ juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& p, const juce
     return nullptr;
 }
 
-// The plug-in's own parameters, without any the host wrapper adds (an LV2 host exposes the enable port).
-juce::Array<juce::AudioProcessorParameter*> ownParameters(juce::AudioProcessor& p)
+// The plug-in's own parameters: the format wrappers add the host's bypass switch, which is not ours.
+juce::StringArray ownParameterNames(juce::AudioProcessor& p)
 {
-    juce::Array<juce::AudioProcessorParameter*> result;
+    juce::StringArray names;
     for (auto* prm : p.getParameters())
-        if (prm->getName(100) != "Bypass" || result.size() >= 340)
-            result.add(prm);
-    return result;
+        if (prm != p.getBypassParameter())
+            names.add(prm->getName(100));
+    return names;
+}
+
+// Hosted LV2 parameters reach the plug-in with the next processed block, so settle them by running one.
+void runOneBlock(juce::AudioProcessor& p)
+{
+    juce::AudioBuffer<float> buffer(hostBufferChannels(p), kBlock);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock(buffer, midi);
 }
 } // namespace
 
@@ -77,10 +91,15 @@ TEST(PluginHosting, BuiltBundlesLoadWithTheirParametersAndNoLatency)
         auto p = load(format.spec);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->getName(), "KELVO EQ");
-        const auto params = ownParameters(*p);
-        EXPECT_EQ(params.size(), 349);
-        EXPECT_EQ(params.getFirst()->getName(100), "Band 1 On");
-        EXPECT_EQ(params.getLast()->getName(100), "Analyzer Tilt");
+        const auto names = ownParameterNames(*p);
+        EXPECT_EQ(names.size(), 349);
+        EXPECT_TRUE(names.contains("Band 1 On") && names.contains("Analyzer Tilt"));
+        // VST3 keeps the plug-in's own order; LV2 describes parameters as an unordered set.
+        if (juce::String(format.name) == "VST3")
+        {
+            EXPECT_EQ(names[0], "Band 1 On");
+            EXPECT_EQ(names[348], "Analyzer Tilt");
+        }
         p->prepareToPlay(kRate, kBlock);
         EXPECT_EQ(p->getLatencySamples(), 0);
     }
@@ -99,6 +118,7 @@ TEST(PluginHosting, StateSavedThroughTheHostRestoresInAFreshInstance)
         ASSERT_TRUE(gain != nullptr && flip != nullptr);
         gain->setValueNotifyingHost(0.75f);
         flip->setValueNotifyingHost(1.0f);
+        runOneBlock(*source);
         juce::MemoryBlock state;
         source->getStateInformation(state);
 
@@ -106,6 +126,7 @@ TEST(PluginHosting, StateSavedThroughTheHostRestoresInAFreshInstance)
         ASSERT_NE(target, nullptr);
         target->prepareToPlay(kRate, kBlock);
         target->setStateInformation(state.getData(), (int)state.getSize());
+        runOneBlock(*target);
         EXPECT_NEAR(findParameter(*target, "Band 5 Gain")->getValue(), 0.75f, 1e-6f);
         EXPECT_NEAR(findParameter(*target, "Polarity Flip")->getValue(), 1.0f, 1e-6f);
     }

@@ -76,9 +76,19 @@ bool applyLayout(juce::AudioProcessor& processor, int mainChannels, int scChanne
     layout.inputBuses.getReference(0) = set(mainChannels);
     layout.outputBuses.getReference(0) = set(mainChannels);
 
+    // JUCE's LV2 wrapper always reads every declared audio port, and its host leaves the ports of a
+    // disabled bus unconnected, so a hosted LV2 keeps its sidechain enabled and is fed silence there.
+    const auto* instance = dynamic_cast<juce::AudioPluginInstance*>(&processor);
+    const bool isLv2 = instance != nullptr && instance->getPluginDescription().pluginFormatName == "LV2";
+
     if (layout.inputBuses.size() > 1)
-        layout.inputBuses.getReference(1) =
-            scChannels > 0 ? set(scChannels) : juce::AudioChannelSet::disabled();
+    {
+        auto& sc = layout.inputBuses.getReference(1);
+        if (scChannels > 0)
+            sc = set(scChannels);
+        else
+            sc = isLv2 ? processor.getBus(true, 1)->getDefaultLayout() : juce::AudioChannelSet::disabled();
+    }
     else if (scChannels > 0)
     {
         error = "the plug-in has no sidechain input";
@@ -92,4 +102,16 @@ bool applyLayout(juce::AudioProcessor& processor, int mainChannels, int scChanne
         return false;
     }
     return true;
+}
+
+int hostBufferChannels(const juce::AudioProcessor& processor)
+{
+    auto count = [&](bool isInput) {
+        int total = 0;
+        for (int i = 0; i < processor.getBusCount(isInput); ++i)
+            if (const auto* bus = processor.getBus(isInput, i))
+                total += juce::jmax(bus->getNumberOfChannels(), bus->getDefaultLayout().size());
+        return total;
+    };
+    return juce::jmax(count(true), count(false));
 }

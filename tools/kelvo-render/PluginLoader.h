@@ -17,3 +17,8 @@ LoadedProcessor loadProcessor(const juce::String& spec, double sampleRate, int b
 
 /** Sets main in/out to the channel count and the sidechain bus to scChannels (0 disables it). */
 bool applyLayout(juce::AudioProcessor& processor, int mainChannels, int scChannels, juce::String& error);
+
+/** Channels of the buffer handed to processBlock. Disabled buses are counted at their default width:
+    JUCE's LV2 wrapper copies every audio port it declares, and its host connects a port only when the
+    buffer has a channel for it. */
+int hostBufferChannels(const juce::AudioProcessor& processor);

@@ -1,4 +1,5 @@
 #include "Renderer.h"
+#include "HostedState.h"
 #include "PluginLoader.h"
 #include "StateFile.h"
 
@@ -148,7 +149,8 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
     {
         // Some hosts' plug-in wrappers re-create the plug-in inside prepareToPlay, so the state goes in
         // after preparing, and a second preparation applies any structural change synchronously.
-        processor.setStateInformation(state.getData(), (int)state.getSize());
+        if (!applyPluginState(processor, state, error))
+            return false;
         processor.prepareToPlay(rate, options.blockSize);
     }
 
@@ -173,8 +175,7 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
     }
 
     const int block = options.blockSize;
-    const int totalChannels =
-        juce::jmax(processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels(), channels + scChannels);
+    const int totalChannels = juce::jmax(hostBufferChannels(processor), channels + scChannels);
     juce::AudioBuffer<float> buffer(totalChannels, block);
     juce::AudioBuffer<float> scBuffer(juce::jmax(1, scChannels), block);
     juce::MidiBuffer midi;
@@ -232,12 +233,13 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
     }
 
     processor.releaseResources();
-    if (!writer->flush())
+    // Closing the writer finalises the header; a file that ends up empty means the disk refused it.
+    writer.reset();
+    if (temp.getFile().getSize() == 0)
     {
         error = "writing '" + outputFile.getFullPathName() + "' failed";
         return false;
     }
-    writer.reset();
 
     if (!temp.overwriteTargetFileWithTemporary())
     {

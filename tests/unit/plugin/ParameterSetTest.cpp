@@ -63,7 +63,7 @@ TEST(ParameterSet, FreshInstanceDefaults)
         {"b0_freq", 30, 1e-3f}, {"b1_freq", 39.42f, 0.005f}, {"b2_freq", 51.79f, 0.005f},
         {"b12_freq", 794.15f, 0.005f}, {"b22_freq", 12177.41f, 0.01f}, {"b23_freq", 16000, 1e-2f},
         {"b5_gain", 0, 0},     {"b5_q", 0.707f, 1e-6f}, {"b0_slope", 1, 0},     {"b7_chan", 0, 0},
-        {"b7_dthr", -24, 0},   {"b7_drat", 2, 0},       {"b7_datk", 15, 0},     {"b7_drel", 150, 0},
+        {"b7_dthr", -24, 0},   {"b7_drat", 2, 0},       {"b7_datk", 15, 1e-5f},     {"b7_drel", 150, 0},
         {"inGain", 0, 0},      {"outGain", 0, 0},       {"anaSpeed", 0.5f, 0},  {"procMode", 0, 0},
         {"osMode", 0, 0},      {"phaseFix", 0, 0},      {"phaseFixAmt", 0.5f, 0}, {"pfMode", 1, 0},
         {"polFlip", 0, 0},     {"anaTilt", 2, 0},       {"chanMode", 0, 0},

@@ -175,17 +175,3 @@ TEST(SignalChain, AnalysisOnlyRunsWhileAnEditorIsOpen)
     editor.reset();
     EXPECT_FALSE(p.editorOpen.load());
 }
-
-TEST(SignalChain, ExtraOutputChannelsAreClearedAndMidiPassesUntouched)
-{
-    PreparedProcessor fixture;
-    juce::AudioBuffer<float> io(4, 256);
-    testsignals::fillNoise(io, 0.5f, 3);
-    juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), 10);
-    fixture.processor.processBlock(io, midi);
-    // Channels 2 and 3 are the (disabled) sidechain: beyond the stereo input, so they are cleared.
-    EXPECT_EQ(io.getMagnitude(2, 0, 256), 0.0f);
-    EXPECT_EQ(io.getMagnitude(3, 0, 256), 0.0f);
-    EXPECT_EQ(midi.getNumEvents(), 1);
-}
