@@ -185,7 +185,7 @@ TEST(EQProcessorSolo, PlaysOnlyTheDifferenceOfTheSoloedBands)
         for (int i : soloed)
             e.eq.setSolo(i, true);
 
-        e.prepare(); // clear the filter memory of the warm-up
+        e.prepare(); // every case starts from silent filters
         const auto ir = eqtest::impulseResponses(e.eq, 1 << 14, 1.0f, 1.0f);
 
         for (double f : {60.0, 300.0, 1000.0, 2500.0, 4000.0, 9000.0})
