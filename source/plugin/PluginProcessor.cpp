@@ -52,9 +52,55 @@ void KelvoEQAudioProcessor::reconfigureDSP()
 {
     const juce::ScopedLock lock(dspLock);
 
+    const int channels = juce::jmax(1, getChannelCountOfBus(true, 0));
     procModeIndex = juce::jlimit(0, 2, (int)globalParams[kProcMode]->load());
+    osFactor = 1;
+
+    const double fs = osFactor * currentRate;
+    // Targets first, so the prepared bands start exactly on the current settings without a glide.
+    syncParametersToEngine();
+    eq.prepare(fs, juce::jmin(channels, 2), osFactor * maxBlockSize);
+    syncParametersToEngine();
+    eq.updateAllCoefficients(0);
+
+    latencySamples = 0;
+    if (latencySamples != getLatencySamples())
+        setLatencySamples(latencySamples);
     responseHash = 0;
-    setLatencySamples(latencySamples);
+}
+
+void KelvoEQAudioProcessor::syncParametersToEngine() noexcept
+{
+    auto flag = [](const std::atomic<float>* p) { return p != nullptr && p->load() > 0.5f; };
+
+    for (int b = 0; b < kNumBands; ++b)
+    {
+        const auto& p = bandParams[(size_t)b];
+        auto& band = eq.getBand(b);
+
+        // The band's setters compare with what it holds and mark it dirty only when a
+        // response-shaping value really changed, so this runs cheaply every block.
+        band.setEnabled(flag(p[kOn]));
+        band.setType((int)p[kType]->load());
+        band.setTargetFrequency(p[kFreq]->load());
+        band.setTargetGain(p[kGain]->load());
+        band.setTargetQ(p[kQ]->load());
+        band.setChannelMode((int)p[kChan]->load());
+        band.setSlope(EQBand::slopeForChoice((int)p[kSlope]->load()));
+        band.setDynamicOn(flag(p[kDyn]));
+        band.setDynamicThreshold(p[kDThr]->load());
+        band.setDynamicRatio(p[kDRat]->load());
+        band.setDynamicAttack(p[kDAtk]->load());
+        band.setDynamicRelease(p[kDRel]->load());
+        eq.setSolo(b, flag(p[kSolo]));
+        eq.setExternalSidechain(b, flag(p[kExtSc]));
+    }
+
+    eq.setInputGain(globalParams[kInGain]->load());
+    eq.setOutputGain(globalParams[kOutGain]->load());
+    eq.setAutoGain(flag(globalParams[kAutoGain]));
+    eq.setBypass(flag(globalParams[kBypass]));
+    eq.setMidSideFlag((int)globalParams[kChanMode]->load() == 1 ? 1 : 0);
 }
 
 void KelvoEQAudioProcessor::parameterChanged(const juce::String&, float)
@@ -82,6 +128,8 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     for (int ch = numIn; ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, n);
 
+    syncParametersToEngine();
+
     // Non-owning views over the host buffer: the sidechain channels follow the main input channels.
     const int mainIn = getChannelCountOfBus(true, 0);
     const int scChannels = getBusCount(true) > 1 ? getChannelCountOfBus(true, 1) : 0;
@@ -107,9 +155,10 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         runOutputTaps(main);
 }
 
-void KelvoEQAudioProcessor::processMainView(juce::AudioBuffer<float>&, const juce::AudioBuffer<float>*)
+void KelvoEQAudioProcessor::processMainView(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain)
 {
-    // The equaliser stages are wired in here; until then the main view passes unchanged.
+    eq.setSidechain(sidechain);
+    eq.process(main);
 }
 
 void KelvoEQAudioProcessor::runOutputTaps(juce::AudioBuffer<float>& main)

@@ -4,6 +4,7 @@
 
 #include "analysis/AntiPhaseWarning.h"
 #include "analysis/StereoMeter.h"
+#include "dsp/EQProcessor.h"
 #include "dsp/PolarityStage.h"
 #include "plugin/ParameterTables.h"
 
@@ -49,11 +50,17 @@ public:
     /** Rebuilds the mode-dependent engine for the current structural parameters and reports latency. */
     void reconfigureDSP();
 
+    /** Copies the band, trim, auto-gain and bypass parameters into the engine. Runs at the start of
+        every block and inside reconfigureDSP, always under the engine lock. */
+    void syncParametersToEngine() noexcept;
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     static juce::String bandID(int band, const char* key);
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
+
+    EQProcessor eq;
 
     StereoMeter outputStereoMeter;
     StereoMeter inputStereoMeter;

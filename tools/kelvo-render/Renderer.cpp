@@ -144,15 +144,11 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
 
     processor.setNonRealtime(true);
     processor.setRateAndBufferSizeDetails(rate, options.blockSize);
+    // The state goes in before preparing, so the engine is built on the final settings and the render
+    // starts on them rather than gliding from the defaults.
+    if (!state.isEmpty() && !applyPluginState(processor, state, error))
+        return false;
     processor.prepareToPlay(rate, options.blockSize);
-    if (!state.isEmpty())
-    {
-        // Some hosts' plug-in wrappers re-create the plug-in inside prepareToPlay, so the state goes in
-        // after preparing, and a second preparation applies any structural change synchronously.
-        if (!applyPluginState(processor, state, error))
-            return false;
-        processor.prepareToPlay(rate, options.blockSize);
-    }
 
     const int latency = juce::jmax(0, processor.getLatencySamples());
 

@@ -19,6 +19,8 @@ struct PreparedProcessor
 {
     explicit PreparedProcessor(int block = 480)
     {
+        // A flat curve (the default low cut off), so a constant signal shows the polarity gains alone.
+        setParam(processor, "b0_on", 0.0f);
         processor.setRateAndBufferSizeDetails(kRate, block);
         processor.prepareToPlay(kRate, block);
     }
@@ -94,6 +96,7 @@ TEST(PolarityFlip, ActsWhileBypassedAndOnlyOnChannelZeroOfAMonoBus)
     mono.inputBuses.add(juce::AudioChannelSet::disabled());
     mono.outputBuses.add(juce::AudioChannelSet::mono());
     ASSERT_TRUE(p.setBusesLayout(mono));
+    setParam(p, "b0_on", 0.0f);
     p.prepareToPlay(kRate, 512);
     setParam(p, "bypass", 1.0f);
     setParam(p, "polFlip", 1.0f);
