@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+/** Smoothed and peak magnitude spectra (dB per bin) of the mono sum of a stream, for drawing.
+
+    A 4096-point Hann-windowed FFT runs on the audio thread every 1024 samples (75 % overlap); bin k
+    stands for k * sampleRate / 4096 Hz. The spectrum arrays are written on the audio thread and read
+    without a lock: a frame read while it is being written only affects what is drawn.
+*/
+class SpectrumAnalyzer
+{
+public:
+    static constexpr int kFftOrder = 12;
+    static constexpr int kFftSize = 1 << kFftOrder;
+    static constexpr int kNumBins = kFftSize / 2;
+    static constexpr int kHopSize = 1024;
+
+    SpectrumAnalyzer();
+
+    void prepare(double sampleRate) noexcept;
+
+    /** Appends the buffer's mono sum and updates the spectra whenever a hop completes. */
+    void pushSamples(const juce::AudioBuffer<float>& buffer) noexcept;
+
+    const std::array<float, kNumBins>& getSmoothedSpectrum() const noexcept { return smoothed; }
+    const std::array<float, kNumBins>& getPeakSpectrum() const noexcept { return peak; }
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+
+    /** While frozen nothing is taken in and both spectra stay as they are. */
+    void setFrozen(bool shouldFreeze) noexcept { frozen.store(shouldFreeze); }
+    bool isFrozen() const noexcept { return frozen.load(); }
+
+    /** Ballistics from 0 (slow, smooth) to 1 (fast); 0.5 unless changed. */
+    void setSpeed(float newSpeed) noexcept { speed.store(juce::jlimit(0.0f, 1.0f, newSpeed)); }
+
+private:
+    void transform() noexcept;
+
+    std::atomic<double> sampleRate{44100.0};
+    juce::dsp::FFT fft{kFftOrder};
+    std::array<float, kFftSize> window{};
+    std::array<float, kFftSize> fifo{};
+    int writePosition = 0;
+    int hopCounter = 0;
+    std::array<float, 2 * kFftSize> fftData{};
+    std::array<float, kNumBins> smoothed{};
+    std::array<float, kNumBins> peak{};
+    std::atomic<float> speed{0.5f};
+    std::atomic<bool> frozen{false};
+    bool peakHold = true;
+};
