@@ -42,6 +42,11 @@ void KelvoEQAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock
     currentRate = sampleRate;
     maxBlockSize = samplesPerBlock;
 
+    preAnalyzer.prepare(sampleRate);
+    postAnalyzer.prepare(sampleRate);
+    const int meterChannels = juce::jlimit(1, 8, getChannelCountOfBus(true, 0));
+    loudnessMeter.prepare(sampleRate, meterChannels, samplesPerBlock);
+    truePeakMeter.prepare(sampleRate, meterChannels, samplesPerBlock);
     outputStereoMeter.prepare(sampleRate);
     inputStereoMeter.prepare(sampleRate);
 
@@ -145,7 +150,10 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     juce::AudioBuffer<float> main(buffer.getArrayOfWritePointers(), mainChannels, n);
 
     if (editorOpen)
+    {
+        preAnalyzer.pushSamples(main);
         inputStereoMeter.process(main);
+    }
 
     processMainView(main, sidechain);
 
@@ -163,6 +171,9 @@ void KelvoEQAudioProcessor::processMainView(juce::AudioBuffer<float>& main, cons
 
 void KelvoEQAudioProcessor::runOutputTaps(juce::AudioBuffer<float>& main)
 {
+    postAnalyzer.pushSamples(main);
+    loudnessMeter.process(main);
+    truePeakMeter.process(main);
     outputStereoMeter.process(main);
     antiPhase.update(main, outputStereoMeter.correlation.load(), getSampleRate());
 }

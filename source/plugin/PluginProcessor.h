@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "analysis/AntiPhaseWarning.h"
+#include "analysis/LoudnessMeter.h"
+#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/TruePeakMeter.h"
 #include "analysis/StereoMeter.h"
 #include "dsp/EQProcessor.h"
 #include "dsp/PolarityStage.h"
@@ -62,6 +65,10 @@ public:
 
     EQProcessor eq;
 
+    SpectrumAnalyzer preAnalyzer;
+    SpectrumAnalyzer postAnalyzer;
+    LoudnessMeter loudnessMeter;
+    TruePeakMeter truePeakMeter;
     StereoMeter outputStereoMeter;
     StereoMeter inputStereoMeter;
     AntiPhaseWarning antiPhase;

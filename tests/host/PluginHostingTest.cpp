@@ -305,6 +305,10 @@ TEST(RenderTool, BadInputIsAOneLineErrorAndWritesNothing)
         {"typo in state", {"--state", typoState.getFullPathName(), in, out}, "unknown parameter id"},
         {"missing sidechain", {"--sidechain", "/nonexistent/sc.wav", in, out}, "does not exist"},
         {"missing output folder", {in, "/nonexistent/dir/out.wav"}, "does not exist"},
+        {"unknown preset", {"--preset", "Vocal Clarty", in, out}, "did you mean: \"Vocal Clarity\""},
+        {"bad preset file", {"--preset", badState.getFullPathName(), in, out}, "not a valid KELVO EQ preset"},
+        {"analyze two files", {"--analyze", in, out}, "exactly one INPUT"},
+        {"analyze missing", {"--analyze", "/nonexistent/in.wav"}, "does not exist"},
     };
 
     for (const auto& c : cases)
@@ -331,4 +335,50 @@ TEST(RenderTool, SidechainFileFeedsTheSidechainBus)
     const auto run = runTool({"--sidechain", sc.getFullPathName(), input.getFullPathName(),
                               scratch.dir.getChildFile("out.flac").getFullPathName()});
     EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+TEST(RenderTool, ReportsLoudnessAsTextAndJson)
+{
+    ScratchDir scratch;
+    // A 1 kHz sine at -20 dBFS in both channels measures -20.0 LUFS integrated.
+    const auto input = scratch.dir.getChildFile("tone.wav");
+    {
+        juce::AudioBuffer<float> tone(2, (int)(5 * kRate));
+        testsignals::fillSine(tone, 1000.0, kRate, juce::Decibels::decibelsToGain(-20.0f));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(input.createOutputStream().release(), kRate, 2, 32, {}, 0));
+        w->writeFromAudioSampleBuffer(tone, 0, tone.getNumSamples());
+    }
+
+    const auto analyzed = runTool({"--analyze", "--json", input.getFullPathName()});
+    ASSERT_EQ(analyzed.exitCode, 0) << analyzed.output;
+    const auto json = juce::JSON::parse(analyzed.output);
+    EXPECT_NEAR((double)json["integrated_lufs"], -20.0, 0.1);
+    EXPECT_NEAR((double)json["true_peak_dbtp"], -20.0, 0.2);
+    EXPECT_EQ(json["master_check"].size(), 4);
+    EXPECT_FALSE((bool)json["master_check"][0]["pass"]);
+
+    // Silence has no loudness: null, not a number.
+    const auto silent = scratch.dir.getChildFile("silence.wav");
+    {
+        juce::AudioBuffer<float> zeros(1, (int)kRate);
+        zeros.clear();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(silent.createOutputStream().release(), kRate, 1, 16, {}, 0));
+        w->writeFromAudioSampleBuffer(zeros, 0, zeros.getNumSamples());
+    }
+    const auto quiet = runTool({"--analyze", "--json", silent.getFullPathName()});
+    EXPECT_TRUE(juce::JSON::parse(quiet.output)["integrated_lufs"].isVoid()) << quiet.output;
+
+    const auto rendered = runTool({"--report", "--preset", "Vocal Clarity", input.getFullPathName(),
+                                   scratch.dir.getChildFile("out.wav").getFullPathName()});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
+    EXPECT_TRUE(rendered.output.contains("Integrated")) << rendered.output;
+    EXPECT_TRUE(rendered.output.contains("Apple Music")) << rendered.output;
+
+    const auto listing = runTool({"--list-presets"});
+    EXPECT_EQ(listing.exitCode, 0);
+    EXPECT_TRUE(listing.output.startsWith("Vocal:\n  Vocal Clarity")) << listing.output;
 }

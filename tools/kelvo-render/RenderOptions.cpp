@@ -17,6 +17,8 @@ bool parseInt(const juce::String& text, int& value)
 juce::String renderUsage()
 {
     return "Usage: kelvo-render [options] INPUT OUTPUT\n"
+           "       kelvo-render --analyze [--json] INPUT\n"
+           "       kelvo-render --list-presets\n"
            "Renders an audio file (WAV, AIFF or FLAC; mono or stereo) through KELVO EQ at its own sample rate.\n"
            "\n"
            "Options:\n"
@@ -25,7 +27,12 @@ juce::String renderUsage()
            "  --block N             samples per processing block, 1..65536 (default 512)\n"
            "  --sidechain FILE      feed FILE (mono or stereo, same sample rate) to the sidechain input\n"
            "  --state FILE          load settings: a saved plug-in state, or a KELVO_EQ parameter XML\n"
+           "  --preset NAME_OR_FILE apply a factory preset (by name) or a preset file on top of the state\n"
+           "  --list-presets        list the factory presets by category\n"
            "  --bit-depth 16|24|32  output bit depth (default: the input's; 32 is floating point)\n"
+           "  --report              print the output's loudness, true peak and master-check verdicts\n"
+           "  --json                print the report as JSON (implies --report)\n"
+           "  --analyze             measure INPUT only; nothing is rendered or written\n"
            "  --quiet               no progress bar\n"
            "  --help                show this help\n";
 }
@@ -75,7 +82,23 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
         {
             options.quiet = true;
         }
-        else if (name == "--plugin" || name == "--sidechain" || name == "--state" || name == "--block" ||
+        else if (name == "--list-presets")
+        {
+            options.listPresets = true;
+        }
+        else if (name == "--report")
+        {
+            options.report = true;
+        }
+        else if (name == "--json")
+        {
+            options.json = options.report = true;
+        }
+        else if (name == "--analyze")
+        {
+            options.analyze = true;
+        }
+        else if (name == "--plugin" || name == "--sidechain" || name == "--state" || name == "--preset" || name == "--block" ||
                  name == "--bit-depth")
         {
             juce::String v;
@@ -88,6 +111,8 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
                 options.sidechain = v;
             else if (name == "--state")
                 options.stateFile = v;
+            else if (name == "--preset")
+                options.preset = v;
             else if (name == "--block")
             {
                 if (!parseInt(v, options.blockSize) || options.blockSize < RenderOptions::minBlock ||
@@ -111,8 +136,17 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
         }
     }
 
-    if (options.help)
+    if (options.help || options.listPresets)
         return {options, {}};
+
+    if (options.analyze)
+    {
+        if (positional.size() != 1)
+            return fail("--analyze takes exactly one INPUT file, got " + juce::String(positional.size()) +
+                        " argument(s)");
+        options.input = positional[0];
+        return {options, {}};
+    }
 
     if (positional.size() != 2)
         return fail("expected INPUT and OUTPUT files, got " + juce::String(positional.size()) +

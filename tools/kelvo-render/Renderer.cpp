@@ -1,7 +1,7 @@
 #include "Renderer.h"
 #include "HostedState.h"
 #include "PluginLoader.h"
-#include "StateFile.h"
+#include "RenderSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <sys/stat.h>
@@ -119,7 +119,7 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
     const int scChannels = scReader != nullptr ? (int)scReader->numChannels : 0;
 
     juce::MemoryBlock state;
-    if (options.stateFile.isNotEmpty() && !loadStateFile(resolve(options.stateFile), state, error))
+    if (!buildRenderState(options, state, error))
         return false;
 
     int bits = options.bitDepth != 0 ? options.bitDepth : (int)reader->bitsPerSample;

@@ -1,4 +1,6 @@
 #include "RenderOptions.h"
+#include "LoudnessSummary.h"
+#include "RenderSettings.h"
 #include "Renderer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -42,6 +44,28 @@ int main(int argc, char* argv[])
     // Plug-in hosting and the processor's async updates need a message manager on this thread.
     juce::ScopedJuceInitialiser_GUI juce;
 
+    if (options.listPresets)
+    {
+        std::cout << listFactoryPresets();
+        return 0;
+    }
+
+    if (options.analyze)
+    {
+        LoudnessReport report;
+        juce::String error;
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(options.input);
+        if (!measureFile(file, report, error))
+        {
+            std::cerr << "kelvo-render: error: " << error << std::endl;
+            return 1;
+        }
+        std::cout << (options.json ? formatLoudnessJson(file.getFullPathName(), report)
+                                   : formatLoudnessText(file.getFileName(), report))
+                  << std::endl;
+        return 0;
+    }
+
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) != 0;
     bool drew = false;
     double secondsHint = 0.0;
@@ -75,6 +99,22 @@ int main(int argc, char* argv[])
         std::cerr << "kelvo-render: error: " << error << std::endl;
         return 1;
     }
-    std::cout << formatSummary(options, summary) << std::endl;
+    if (!options.report)
+    {
+        std::cout << formatSummary(options, summary) << std::endl;
+        return 0;
+    }
+
+    LoudnessReport report;
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
+    if (!measureFile(output, report, error))
+    {
+        std::cerr << "kelvo-render: error: " << error << std::endl;
+        return 1;
+    }
+    if (options.json)
+        std::cout << formatLoudnessJson(output.getFullPathName(), report) << std::endl;
+    else
+        std::cout << formatSummary(options, summary) << "\n" << formatLoudnessText(output.getFileName(), report);
     return 0;
 }

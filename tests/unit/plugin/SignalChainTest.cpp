@@ -165,6 +165,9 @@ TEST(SignalChain, AnalysisOnlyRunsWhileAnEditorIsOpen)
     }
     EXPECT_FLOAT_EQ(p.outputStereoMeter.correlation.load(), 1.0f);
     EXPECT_FLOAT_EQ(p.outputStereoMeter.leftLevel.load(), -120.0f);
+    EXPECT_FLOAT_EQ(p.loudnessMeter.momentary.load(), -120.0f);
+    EXPECT_FLOAT_EQ(p.truePeakMeter.hold.load(), -120.0f);
+    EXPECT_EQ(p.postAnalyzer.getSmoothedSpectrum()[46], p.preAnalyzer.getSmoothedSpectrum()[46]);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditor());
     EXPECT_TRUE(p.editorOpen.load());
@@ -175,6 +178,8 @@ TEST(SignalChain, AnalysisOnlyRunsWhileAnEditorIsOpen)
     }
     EXPECT_LT(p.outputStereoMeter.correlation.load(), -0.99f);
     EXPECT_NEAR(p.inputStereoMeter.leftLevel.load(), -3.01f, 0.05f);
+    EXPECT_GT(p.loudnessMeter.momentary.load(), -10.0f);
+    EXPECT_GT(p.truePeakMeter.hold.load(), -1.0f);
     editor.reset();
     EXPECT_FALSE(p.editorOpen.load());
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+/** Builds the state blob a render starts from: the --state file (or the defaults), with a --preset
+    applied on top. The blob is produced by the linked processor, so it is exactly what the plug-in
+    itself would save; an empty blob means "defaults, nothing to apply". */
+bool buildRenderState(const RenderOptions& options, juce::MemoryBlock& blob, juce::String& error);
+
+/** The factory library grouped by category, in library order, one preset per line. */
+juce::String listFactoryPresets();
