@@ -18,5 +18,5 @@ echo "Standalone:     $ART/Standalone/KELVO EQ"
 DEMO_DIR="$BUILD_DIR/demo"
 mkdir -p "$DEMO_DIR"
 "$BUILD_DIR/tools/kelvo-demo-signal" "$DEMO_DIR/demo-in.wav"
-"$BUILD_DIR/tools/kelvo-render" --plugin "$HOME/.vst3/KELVO EQ.vst3" --state tools/kelvo-demo-signal/demo-setting.xml \
+"$BUILD_DIR/tools/kelvo-render" --plugin "$HOME/.vst3/KELVO EQ.vst3" --preset "Quick Master Polish" --report \
     "$DEMO_DIR/demo-in.wav" "$DEMO_DIR/demo-out.wav"
