@@ -72,6 +72,7 @@ void KelvoEQAudioProcessor::reconfigureDSP()
     if (latencySamples != getLatencySamples())
         setLatencySamples(latencySamples);
     responseHash = 0;
+    ++reconfigureCount;
 }
 
 void KelvoEQAudioProcessor::syncParametersToEngine() noexcept

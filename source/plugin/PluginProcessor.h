@@ -81,6 +81,8 @@ public:
     std::atomic<int> latencySamples{0};
 
     std::atomic<bool> reconfigurePending{false};
+    // Completed reconfigurations, for diagnostics and tests.
+    std::atomic<int> reconfigureCount{0};
     // Written only by the editor; while false all analysis is skipped.
     std::atomic<bool> editorOpen{false};
 
