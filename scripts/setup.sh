@@ -13,6 +13,9 @@ PACKAGES=(
     libflac-dev libvorbis-dev libogg-dev libfftw3-dev
     libgtest-dev libbenchmark-dev
     lilv-utils liblilv-dev
+    # The sanitizer and fuzz tests build with clang; libFuzzer and the sanitizer runtimes are only a
+    # recommendation of clang's, and llvm-symbolizer turns their reports into file and line.
+    clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -7,6 +7,9 @@ bool nestingWithin(const juce::String& text, int maxDepth)
     int depth = 0;
     bool inString = false;
     bool escaped = false;
+    // JUCE's parser also takes single-quoted strings; a double quote inside one is plain text, and
+    // counting it as the start of a string would hide every bracket after it.
+    juce::juce_wchar quote = 0;
 
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
@@ -17,12 +20,13 @@ bool nestingWithin(const juce::String& text, int maxDepth)
                 escaped = false;
             else if (c == '\\')
                 escaped = true;
-            else if (c == '"')
+            else if (c == quote)
                 inString = false;
         }
-        else if (c == '"')
+        else if (c == '"' || c == '\'')
         {
             inString = true;
+            quote = c;
         }
         else if (c == '{' || c == '[')
         {

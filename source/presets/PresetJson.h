@@ -9,8 +9,8 @@ namespace PresetJson
     file with millions of brackets would otherwise exhaust the stack. */
 inline constexpr int kMaxNestingDepth = 64;
 
-/** True when no object or array in `text` nests deeper than `maxDepth` (brackets inside strings do
-    not count). */
+/** True when no object or array in `text` nests deeper than `maxDepth` (brackets inside strings,
+    double- or single-quoted as the parser accepts them, do not count). */
 bool nestingWithin(const juce::String& text, int maxDepth);
 
 /** The parsed document, or a void var when the text is not a JSON object or array or nests too deeply. */

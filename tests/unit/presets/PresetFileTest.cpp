@@ -82,6 +82,8 @@ TEST_F(PresetFileTest, UnusableFilesChangeNothing)
         {"nested far too deep", withText("deep.json", juce::String::repeatedString("[", 200000))},
         {"object nested far too deep",
          withText("deepobject.json", "{\"bands\": " + juce::String::repeatedString("{\"a\":", 100000))},
+        {"nested far too deep after a single-quoted double quote",
+         withText("quotedeep.json", "['\"', " + juce::String::repeatedString("[", 200000))},
         {"binary bytes",
          [](const juce::File& dir)
          {
@@ -269,6 +271,10 @@ TEST(PresetJson, NestingLimitCountsOnlyStructure)
     // Brackets inside strings, including after escaped quotes, are text.
     EXPECT_TRUE(PresetJson::nestingWithin(R"({"a": "[[[[{{{{\"[[[["})", 1));
     EXPECT_TRUE(PresetJson::parse(R"({"description": "[[[[[[[["})").isObject());
+    // The parser takes single-quoted strings too: each quote kind only closes its own string.
+    EXPECT_TRUE(PresetJson::nestingWithin(R"({'a': '[[[["{{{{\'[[[['})", 1));
+    EXPECT_FALSE(PresetJson::nestingWithin(R"(['"', [[[1]]]])", 3));
+    EXPECT_TRUE(PresetJson::nestingWithin(R"(["'", [[1]]])", 3));
     EXPECT_TRUE(PresetJson::parse(juce::String::repeatedString("[", PresetJson::kMaxNestingDepth) +
                                   juce::String::repeatedString("]", PresetJson::kMaxNestingDepth))
                     .isArray());

@@ -1,0 +1,49 @@
+// Audio files read by the render tool, opened through juce::AudioFormatManager by extension exactly as the
+// tool opens them. The first byte picks the extension; the rest is the file. Opening, the header checks
+// the tool makes and reading blocks from the start and the end must not crash.
+#include "FuzzSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+constexpr int kBlock = 4096;
+constexpr juce::int64 kMaxFramesRead = 1 << 16; // keeps a header that claims hours from stalling the run
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const char* const extensions[] = {".wav", ".aiff", ".flac", ".ogg"};
+    if (size == 0)
+        return 0;
+
+    static auto* formats = [] {
+        fuzzsupport::processor(); // brings up JUCE's runtime
+        auto* manager = new juce::AudioFormatManager();
+        manager->registerBasicFormats();
+        return manager;
+    }();
+
+    const auto file = fuzzsupport::writeTemporaryFile(data + 1, size - 1, extensions[data[0] % 4]);
+    std::unique_ptr<juce::AudioFormatReader> reader(formats->createReaderFor(file));
+    if (reader == nullptr)
+        return 0;
+    // The tool's own checks before it reads anything; see openReader and measureFile.
+    if (reader->numChannels < 1 || reader->numChannels > 8 || reader->sampleRate <= 0.0 ||
+        reader->lengthInSamples < 0)
+        return 0;
+
+    const int channels = (int)reader->numChannels;
+    juce::AudioBuffer<float> buffer(channels, kBlock);
+    const auto length = reader->lengthInSamples;
+    const auto head = juce::jmin(length, kMaxFramesRead);
+    for (juce::int64 pos = 0; pos < head; pos += kBlock)
+    {
+        const int n = (int)juce::jmin<juce::int64>(kBlock, head - pos);
+        reader->read(&buffer, 0, n, pos, true, channels > 1);
+    }
+    // The tail, and a block that runs past the end, as the last block of a render does.
+    const auto tail = juce::jmax<juce::int64>(0, length - kBlock / 2);
+    reader->read(&buffer, 0, kBlock, tail, true, channels > 1);
+    return 0;
+}

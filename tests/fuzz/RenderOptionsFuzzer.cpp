@@ -1,0 +1,35 @@
+// The render tool's command line. The input is the argument list with arguments separated by NUL bytes.
+// Parsing must not crash, must either give options or say why not, and must never let an out-of-range
+// block size or bit depth through to the renderer.
+#include "FuzzSupport.h"
+
+#include "RenderOptions.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using fuzzsupport::check;
+
+    juce::StringArray args;
+    const auto* begin = (const char*)data;
+    const auto* end = begin + size;
+    for (const auto* start = begin; start <= end;)
+    {
+        const auto* stop = start;
+        while (stop < end && *stop != '\0')
+            ++stop;
+        args.add(juce::String::fromUTF8(start, (int)(stop - start)));
+        start = stop + 1;
+    }
+
+    const auto result = parseRenderOptions(args);
+    check(result.options.has_value() == result.error.isEmpty(), "a parse gave both or neither of options and error");
+    if (!result.options)
+        return 0;
+
+    const auto& o = *result.options;
+    check(o.blockSize >= RenderOptions::minBlock && o.blockSize <= RenderOptions::maxBlock, "block size out of range");
+    check(o.bitDepth == 0 || o.bitDepth == 16 || o.bitDepth == 24 || o.bitDepth == 32, "bit depth out of range");
+    if (!o.help && !o.listPresets && o.analyze)
+        check(o.output.isEmpty(), "--analyze accepted an output file");
+    return 0;
+}
