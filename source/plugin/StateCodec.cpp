@@ -1,5 +1,7 @@
 #include "plugin/StateCodec.h"
 
+#include "plugin/ExternalText.h"
+
 #include <cmath>
 
 namespace StateCodec
@@ -10,13 +12,26 @@ void write(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destDat
         juce::AudioProcessor::copyXmlToBinary(*xml, destData);
 }
 
+std::unique_ptr<juce::XmlElement> parseBinary(const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 kMagic = 0x21324356; // "VC2!", the framework's tag for this wrapper
+    constexpr int kHeader = 8;
+    if (data == nullptr || sizeInBytes <= kHeader || juce::ByteOrder::littleEndianInt(data) != kMagic)
+        return nullptr;
+
+    // The stored length is trusted no further than the bytes present, as the framework's reader does;
+    // unlike it, the text is checked before it becomes a string.
+    const auto* text = static_cast<const char*>(data) + kHeader;
+    const auto stored = (int)juce::ByteOrder::littleEndianInt(text - 4);
+    const int length = juce::jmin(sizeInBytes - kHeader, stored);
+    if (length <= 0 || !ExternalText::isValidUtf8(text, (size_t)length))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+}
+
 bool restore(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 9)
-        return false;
-
-    // The framework's reader checks the magic and the stored length and parses at most the bytes present.
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes))
+    if (auto xml = parseBinary(data, sizeInBytes))
         return restoreFromXml(state, *xml);
     return false;
 }

@@ -12,6 +12,10 @@ namespace StateCodec
 {
 void write(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData);
 
+/** The XML inside the framework's binary wrapper (what juce::AudioProcessor::getXmlFromBinary reads),
+    or nothing when the wrapper is damaged or its text is not UTF-8. */
+std::unique_ptr<juce::XmlElement> parseBinary(const void* data, int sizeInBytes);
+
 /** Returns true when the blob was accepted and applied. */
 bool restore(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
 

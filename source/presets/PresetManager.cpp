@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/PresetJson.h"
+#include "plugin/ExternalText.h"
 #include "plugin/ParameterTables.h"
 #include "plugin/PluginProcessor.h"
 
@@ -176,7 +177,10 @@ bool PresetManager::loadFromFile(const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return false;
-    return applyJSON(PresetJson::parse(file.loadFileAsString()));
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return false;
+    return applyJSON(PresetJson::parse(ExternalText::decode(bytes.getData(), bytes.getSize())));
 }
 
 juce::Array<juce::var> PresetManager::factoryResourceData(juce::StringArray& names)

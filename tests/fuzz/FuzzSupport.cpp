@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace fuzzsupport
 {
@@ -60,17 +61,17 @@ void processOneBlock(KelvoEQAudioProcessor& p)
 
 juce::File writeTemporaryFile(const uint8_t* data, size_t size, const juce::String& extension)
 {
-    static const auto folder = [] {
+    static const juce::File folder = [] {
         auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getChildFile("kelvo-fuzz-" + juce::String(juce::Process::getCurrentProcessId()));
+                       .getChildFile("kelvo-fuzz-" + juce::String((int)::getpid()));
         dir.createDirectory();
-        std::atexit([] {
-            juce::File::getSpecialLocation(juce::File::tempDirectory)
-                .getChildFile("kelvo-fuzz-" + juce::String(juce::Process::getCurrentProcessId()))
-                .deleteRecursively();
-        });
         return dir;
     }();
+    static const bool removedAtExit = [] {
+        std::atexit([] { folder.deleteRecursively(); });
+        return true;
+    }();
+    juce::ignoreUnused(removedAtExit);
 
     auto file = folder.getChildFile("input" + extension);
     file.deleteFile();

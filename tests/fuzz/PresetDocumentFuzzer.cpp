@@ -2,6 +2,7 @@
 // not a JSON object must change nothing, and the engine must keep producing finite audio afterwards.
 #include "FuzzSupport.h"
 
+#include "plugin/ExternalText.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetJson.h"
 #include "presets/PresetManager.h"
@@ -21,11 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto& p = processor();
 
     // The parsed document, as the editor's preset browser applies it.
-    const auto text = juce::String::fromUTF8((const char*)data, (int)size);
+    const auto text = ExternalText::decode(data, size);
     const auto document = PresetJson::parse(text);
     auto before = savedState(p);
     const bool applied = manager().applyJSON(document);
-    check(applied == document.isObject(), "applyJSON disagreed with the document's kind");
+    // (An array is an object to juce::var, but not a document.)
+    check(applied == (document.getDynamicObject() != nullptr), "applyJSON disagreed with the document's kind");
     if (!applied)
         check(savedState(p) == before, "a rejected preset document changed the settings");
 

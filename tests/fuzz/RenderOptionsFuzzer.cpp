@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "RenderOptions.h"
+#include "plugin/ExternalText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto* stop = start;
         while (stop < end && *stop != '\0')
             ++stop;
+        // The tool refuses an argument that is not UTF-8 before parsing anything.
+        if (!ExternalText::isValidUtf8(start, (size_t)(stop - start)))
+            return 0;
         args.add(juce::String::fromUTF8(start, (int)(stop - start)));
         start = stop + 1;
     }

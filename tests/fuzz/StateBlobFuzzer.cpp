@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateCodec.h"
 
 #include <limits>
 
@@ -12,7 +13,7 @@ namespace
 // The framework's wrapper must hold an XML tree with the state's root tag for the blob to be ours.
 bool isOurState(KelvoEQAudioProcessor& p, const uint8_t* data, size_t size)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary(data, (int)size);
+    auto xml = StateCodec::parseBinary(data, (int)size);
     return xml != nullptr && xml->getTagName().equalsIgnoreCase(p.apvts.state.getType().toString());
 }
 } // namespace

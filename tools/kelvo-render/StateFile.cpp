@@ -1,6 +1,8 @@
 #include "StateFile.h"
 
+#include "plugin/ExternalText.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateCodec.h"
 
 namespace
 {
@@ -45,7 +47,7 @@ bool loadStateFile(const juce::File& file, juce::MemoryBlock& blob, juce::String
     // A binary blob as the plug-in saves it.
     if (data.getSize() >= 8 && std::memcmp(data.getData(), "VC2!", 4) == 0)
     {
-        auto xml = juce::AudioProcessor::getXmlFromBinary(data.getData(), (int)data.getSize());
+        auto xml = StateCodec::parseBinary(data.getData(), (int)data.getSize());
         if (xml == nullptr || !isKelvoState(*xml))
         {
             error = "state file '" + name + "' is a damaged or foreign plug-in state";
@@ -55,7 +57,7 @@ bool loadStateFile(const juce::File& file, juce::MemoryBlock& blob, juce::String
         return true;
     }
 
-    auto xml = juce::parseXML(data.toString());
+    auto xml = juce::parseXML(ExternalText::decode(data.getData(), data.getSize()));
     if (xml == nullptr)
     {
         error = "state file '" + name + "' is neither a plug-in state nor well-formed XML";

@@ -2,9 +2,11 @@
 #include "LoudnessSummary.h"
 #include "RenderSettings.h"
 #include "Renderer.h"
+#include "plugin/ExternalText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
@@ -26,7 +28,16 @@ int main(int argc, char* argv[])
 {
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
+    {
+        // A juce::String made from malformed UTF-8 reads past its end, and no file could be opened by
+        // such a name through one anyway.
+        if (!ExternalText::isValidUtf8(argv[i], std::strlen(argv[i])))
+        {
+            std::cerr << "kelvo-render: error: argument " << i << " is not valid UTF-8" << std::endl;
+            return 2;
+        }
         args.add(juce::String::fromUTF8(argv[i]));
+    }
 
     const auto parsed = parseRenderOptions(args);
     if (!parsed.options)

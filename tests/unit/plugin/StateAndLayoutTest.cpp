@@ -2,6 +2,8 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <string>
+
 namespace
 {
 juce::MemoryBlock saveState(KelvoEQAudioProcessor& p)
@@ -21,6 +23,18 @@ juce::MemoryBlock blobFromText(const juce::String& xmlText)
     block.append(&length, 4);
     block.append(utf8.getAddress(), length);
     block.append("", 1);
+    return block;
+}
+
+// Raw bytes in the wrapper, with the stored length covering them all, for text no juce::String can hold.
+juce::MemoryBlock blobFromBytes(const std::string& bytes)
+{
+    juce::MemoryBlock block;
+    const uint32_t magic = 0x21324356;
+    block.append(&magic, 4);
+    const auto length = (uint32_t)bytes.size();
+    block.append(&length, 4);
+    block.append(bytes.data(), bytes.size());
     return block;
 }
 
@@ -115,6 +129,11 @@ TEST(StateBlob, BadBlobsChangeNothing)
         {"foreign root", blobFromText("<?xml version=\"1.0\"?> <OTHER_PLUGIN><PARAM id=\"b0_on\" value=\"0\"/>"
                                       "</OTHER_PLUGIN>")},
         {"not xml", blobFromText("this is not xml")},
+        // Malformed UTF-8 used to make the XML reader step past the end of its text.
+        {"malformed UTF-8 in the header",
+         blobFromBytes("<?xml ve" + std::string(64, '\xff') + "rsion=\"1.0\"?><KELVO_EQ><PAR")},
+        {"our state with a malformed byte after it",
+         blobFromBytes("<KELVO_EQ><PARAM id=\"b2_gain\" value=\"0\"/></KELVO_EQ><!-- \xf0")},
     };
 
     for (const auto& c : cases)

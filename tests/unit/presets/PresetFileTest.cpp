@@ -82,6 +82,14 @@ TEST_F(PresetFileTest, UnusableFilesChangeNothing)
         {"nested far too deep", withText("deep.json", juce::String::repeatedString("[", 200000))},
         {"object nested far too deep",
          withText("deepobject.json", "{\"bands\": " + juce::String::repeatedString("{\"a\":", 100000))},
+        {"malformed UTF-8",
+         [](const juce::File& dir)
+         {
+             auto file = dir.getChildFile("latin1.json");
+             const char bytes[] = "{\"global\": {\"inGain\": 3}, \"description\": \"caf\xe9\"}";
+             file.replaceWithData(bytes, sizeof(bytes) - 1);
+             return file;
+         }},
         {"nested far too deep after a single-quoted double quote",
          withText("quotedeep.json", "['\"', " + juce::String::repeatedString("[", 200000))},
         {"binary bytes",

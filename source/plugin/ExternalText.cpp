@@ -1,0 +1,28 @@
+#include "plugin/ExternalText.h"
+
+#include <limits>
+
+namespace ExternalText
+{
+bool isValidUtf8(const void* data, size_t size)
+{
+    if (size > (size_t)std::numeric_limits<int>::max())
+        return false;
+    return size == 0 || juce::CharPointer_UTF8::isValidString(static_cast<const char*>(data), (int)size);
+}
+
+juce::String decode(const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > (size_t)std::numeric_limits<int>::max())
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*>(data);
+    // A single byte is taken as one character, and UTF-16 is converted unit by unit: neither is
+    // read as UTF-8.
+    const bool utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(bytes) ||
+                                     juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(bytes));
+    if (size > 1 && !utf16 && !isValidUtf8(bytes, size))
+        return {};
+    return juce::String::createStringFromData(bytes, (int)size);
+}
+} // namespace ExternalText

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+/** Text that arrives as bytes from outside: state blobs from a host, preset and settings files, command
+    lines.
+
+    juce::String trusts its bytes to be well-formed UTF-8: the lead byte of a sequence says how many
+    bytes to step over, so a malformed sequence at the end makes every later read run past the
+    buffer. Bytes therefore become a String only after they have been checked.
+*/
+namespace ExternalText
+{
+/** True when the bytes are well-formed UTF-8 up to their end or their first NUL (all that a String
+    made from them would read). */
+bool isValidUtf8(const void* data, size_t size);
+
+/** Decodes bytes as juce::String::createStringFromData does (UTF-16 with a byte-order mark, otherwise
+    UTF-8 with or without one), or gives an empty string when UTF-8 bytes are malformed. */
+juce::String decode(const void* data, size_t size);
+} // namespace ExternalText

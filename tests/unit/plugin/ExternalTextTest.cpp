@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "plugin/ExternalText.h"
+
+#include <string>
+
+namespace
+{
+struct Case
+{
+    const char* label;
+    std::string bytes;
+    bool valid;
+};
+} // namespace
+
+TEST(ExternalText, OnlyWellFormedUtf8IsValid)
+{
+    const Case cases[] = {
+        {"empty", "", true},
+        {"ASCII", "KELVO EQ", true},
+        {"two-, three- and four-byte characters", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9a", true},
+        {"byte-order mark", "\xef\xbb\xbf{}", true},
+        {"malformed bytes after a NUL are never read", std::string("ok\0\xff", 4), true},
+        {"0xFF lead byte", "ab\xff", false},
+        {"run of 0xFF", std::string(64, '\xff'), false},
+        {"sequence cut short at the end", "abc\xe2\x82", false},
+        {"four-byte lead as the last byte", "x\xf0", false},
+        {"stray continuation byte", "\x80x", false},
+        {"lead byte followed by ASCII", "\xc3(", false},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExternalText::isValidUtf8(c.bytes.data(), c.bytes.size()), c.valid) << c.label;
+}
+
+TEST(ExternalText, DecodesLikeJuceOrGivesNothing)
+{
+    const auto decode = [](const std::string& bytes) { return ExternalText::decode(bytes.data(), bytes.size()); };
+
+    EXPECT_EQ(decode("preset \xe2\x80\x93 name"), juce::String(juce::CharPointer_UTF8("preset \xe2\x80\x93 name")));
+    EXPECT_EQ(decode("\xef\xbb\xbf{\"a\": 1}"), "{\"a\": 1}");
+    // UTF-16 with a byte-order mark, little- and big-endian.
+    EXPECT_EQ(decode(std::string("\xff\xfe{\0}\0", 6)), "{}");
+    EXPECT_EQ(decode(std::string("\xfe\xff\0{\0}", 6)), "{}");
+    // One byte is one character, as juce::String::createStringFromData reads it.
+    EXPECT_EQ(decode("\xe9"), juce::String::charToString(0xe9));
+
+    EXPECT_TRUE(decode("{\"name\": \"x\xff\"}").isEmpty());
+    EXPECT_TRUE(decode(std::string("<?xml ve") + std::string(64, '\xff') + "rsion=\"1.0\"?><KELVO_EQ>").isEmpty());
+    EXPECT_TRUE(ExternalText::decode(nullptr, 4).isEmpty());
+}
