@@ -10,7 +10,9 @@ configure_sanitizer_build() {
     local dir="$1"
     # Reconfiguring an existing folder is left to ninja, which reruns cmake when a CMakeLists changes.
     if [ ! -f "$dir/build.ninja" ]; then
+        # The build type's own -O2 -g would only slow the compile; CMakeLists.txt sets the flags.
         CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_C_FLAGS_RELWITHDEBINFO=-DNDEBUG -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-DNDEBUG \
             -DKELVO_SANITIZE=address -DKELVO_FUZZ=ON -DKELVO_BUILD_BENCHMARKS=OFF
     fi
 }

@@ -25,4 +25,14 @@ juce::String decode(const void* data, size_t size)
         return {};
     return juce::String::createStringFromData(bytes, (int)size);
 }
+
+std::unique_ptr<juce::XmlElement> parseXml(const juce::String& text)
+{
+    auto body = text.trimStart();
+    if (body.startsWith("<?"))
+        body = body.fromFirstOccurrenceOf("?>", false, false);
+    if (body.contains("<?"))
+        return nullptr;
+    return juce::parseXML(text);
+}
 } // namespace ExternalText

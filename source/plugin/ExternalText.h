@@ -20,4 +20,8 @@ bool isValidUtf8(const void* data, size_t size);
 /** Decodes bytes as juce::String::createStringFromData does (UTF-16 with a byte-order mark, otherwise
     UTF-8 with or without one), or gives an empty string when UTF-8 bytes are malformed. */
 juce::String decode(const void* data, size_t size);
+/** Parses an XML document from outside. JUCE 7's reader never returns from a processing instruction
+    followed by text inside an element (`<a><?x?>y</a>`), so a document with a processing instruction
+    anywhere but its leading declaration is refused; none of ours has one. */
+std::unique_ptr<juce::XmlElement> parseXml(const juce::String& text);
 } // namespace ExternalText

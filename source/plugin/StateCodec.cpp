@@ -19,14 +19,15 @@ std::unique_ptr<juce::XmlElement> parseBinary(const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= kHeader || juce::ByteOrder::littleEndianInt(data) != kMagic)
         return nullptr;
 
-    // The stored length is trusted no further than the bytes present, as the framework's reader does;
-    // unlike it, the text is checked before it becomes a string.
+    // The stored length is trusted no further than the bytes present, as the framework's reader
+    // (juce::AudioProcessor::getXmlFromBinary) does; unlike it, the text is checked before it becomes a
+    // string and before JUCE's XML reader sees it.
     const auto* text = static_cast<const char*>(data) + kHeader;
     const auto stored = (int)juce::ByteOrder::littleEndianInt(text - 4);
     const int length = juce::jmin(sizeInBytes - kHeader, stored);
     if (length <= 0 || !ExternalText::isValidUtf8(text, (size_t)length))
         return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    return ExternalText::parseXml(juce::String::fromUTF8(text, length));
 }
 
 bool restore(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)

@@ -1,7 +1,10 @@
 // Audio files read by the render tool, opened through juce::AudioFormatManager by extension exactly as the
 // tool opens them. The first byte picks the extension; the rest is the file. Opening, the header checks
-// the tool makes and reading blocks from the start and the end must not crash.
+// the tool makes, reading blocks from the start and the end, and the loudness measurement of --analyze
+// must not crash.
 #include "FuzzSupport.h"
+
+#include "LoudnessSummary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -9,6 +12,9 @@ namespace
 {
 constexpr int kBlock = 4096;
 constexpr juce::int64 kMaxFramesRead = 1 << 16; // keeps a header that claims hours from stalling the run
+// measureFile allocates the whole file at the length its header claims, however little data follows;
+// only headers that claim little are measured here, so that known limit does not end every run.
+constexpr juce::int64 kMaxSamplesMeasured = 1 << 20;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -45,5 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The tail, and a block that runs past the end, as the last block of a render does.
     const auto tail = juce::jmax<juce::int64>(0, length - kBlock / 2);
     reader->read(&buffer, 0, kBlock, tail, true, channels > 1);
+
+    if (length * channels <= kMaxSamplesMeasured)
+    {
+        LoudnessReport report;
+        juce::String error;
+        if (!measureFile(file, report, error))
+            fuzzsupport::check(error.isNotEmpty(), "measureFile failed without a reason");
+    }
     return 0;
 }

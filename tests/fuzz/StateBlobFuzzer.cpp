@@ -1,12 +1,14 @@
 // The plug-in state blob a host hands back: whatever the bytes, restoring must not crash; a blob that is
-// not our state must leave every setting as it was; an accepted one must survive a save and restore
-// unchanged, and the engine must keep producing finite audio with it.
+// not our state must leave every setting as it was; an accepted one must survive a save and restore with
+// every parameter value intact, and the engine must keep producing finite audio with it.
 #include "FuzzSupport.h"
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateCodec.h"
 
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -15,6 +17,20 @@ bool isOurState(KelvoEQAudioProcessor& p, const uint8_t* data, size_t size)
 {
     auto xml = StateCodec::parseBinary(data, (int)size);
     return xml != nullptr && xml->getTagName().equalsIgnoreCase(p.apvts.state.getType().toString());
+}
+
+// Normalised values as raw bits, so they compare exactly and a NaN in one of them still compares.
+std::vector<juce::uint32> parameterValues(KelvoEQAudioProcessor& p)
+{
+    std::vector<juce::uint32> bits;
+    for (auto* parameter : p.getParameters())
+    {
+        const float value = parameter->getValue();
+        juce::uint32 raw;
+        std::memcpy(&raw, &value, sizeof raw);
+        bits.push_back(raw);
+    }
+    return bits;
 }
 } // namespace
 
@@ -36,9 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
+    // Restoring what was saved must give every parameter the value it has now. (The saved text itself
+    // may differ once: a value outside a parameter's range is kept verbatim in the tree until the
+    // parameter next moves, while the parameter holds the clamped value.)
+    const auto values = parameterValues(p);
     const auto accepted = savedState(p);
     p.setStateInformation(accepted.getData(), (int)accepted.getSize());
-    check(savedState(p) == accepted, "a saved state did not restore to itself");
+    check(parameterValues(p) == values, "a saved state did not restore the same parameter values");
     processOneBlock(p);
     return 0;
 }

@@ -57,7 +57,7 @@ bool loadStateFile(const juce::File& file, juce::MemoryBlock& blob, juce::String
         return true;
     }
 
-    auto xml = juce::parseXML(ExternalText::decode(data.getData(), data.getSize()));
+    auto xml = ExternalText::parseXml(ExternalText::decode(data.getData(), data.getSize()));
     if (xml == nullptr)
     {
         error = "state file '" + name + "' is neither a plug-in state nor well-formed XML";

@@ -50,3 +50,19 @@ TEST(ExternalText, DecodesLikeJuceOrGivesNothing)
     EXPECT_TRUE(decode(std::string("<?xml ve") + std::string(64, '\xff') + "rsion=\"1.0\"?><KELVO_EQ>").isEmpty());
     EXPECT_TRUE(ExternalText::decode(nullptr, 4).isEmpty());
 }
+
+TEST(ExternalText, XmlWithAProcessingInstructionInsideIsRefused)
+{
+    // JUCE's reader would never return from the first one.
+    EXPECT_EQ(ExternalText::parseXml("<a><?x?>y</a>"), nullptr);
+    EXPECT_EQ(ExternalText::parseXml("<?xml version=\"1.0\"?><KELVO_EQ><?pi?>text</KELVO_EQ>"), nullptr);
+
+    for (const auto* text : {"<KELVO_EQ><PARAM id=\"b0_on\" value=\"1\"/></KELVO_EQ>",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KELVO_EQ/>",
+                             "  <?xml version=\"1.0\"?><!-- saved --><KELVO_EQ a=\"&lt;?\"/>"})
+    {
+        auto xml = ExternalText::parseXml(text);
+        ASSERT_NE(xml, nullptr) << text;
+        EXPECT_TRUE(xml->hasTagName("KELVO_EQ"));
+    }
+}

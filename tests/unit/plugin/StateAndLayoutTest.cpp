@@ -132,6 +132,9 @@ TEST(StateBlob, BadBlobsChangeNothing)
         // Malformed UTF-8 used to make the XML reader step past the end of its text.
         {"malformed UTF-8 in the header",
          blobFromBytes("<?xml ve" + std::string(64, '\xff') + "rsion=\"1.0\"?><KELVO_EQ><PAR")},
+        // JUCE's XML reader never returned from a processing instruction followed by text.
+        {"processing instruction inside the state",
+         blobFromText("<KELVO_EQ><PARAM id=\"b2_gain\" value=\"0\"/><?x?>text</KELVO_EQ>")},
         {"our state with a malformed byte after it",
          blobFromBytes("<KELVO_EQ><PARAM id=\"b2_gain\" value=\"0\"/></KELVO_EQ><!-- \xf0")},
     };
