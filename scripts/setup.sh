@@ -12,7 +12,7 @@ PACKAGES=(
     libxrender-dev libpng-dev libjpeg-dev
     libflac-dev libvorbis-dev libogg-dev libfftw3-dev
     libgtest-dev libbenchmark-dev
-    lilv-utils liblilv-dev
+    liblilv-dev
 )
 
 missing=()
