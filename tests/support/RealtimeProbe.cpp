@@ -1,6 +1,9 @@
 #include "RealtimeProbe.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <execinfo.h>
 #include <cstddef>
 #include <ctime>
 #include <pthread.h>
@@ -33,6 +36,7 @@ namespace
 struct ThreadCounts
 {
     bool armed = false;
+    bool tracing = false; // print a stack for every counted event (KELVO_PROBE_TRACE=1)
     long allocations = 0;
     long frees = 0;
     long blockingCalls = 0;
@@ -42,16 +46,35 @@ struct ThreadCounts
 // run before main and inside the allocator's own callers.
 thread_local ThreadCounts counts;
 
+/** Where a counted event came from, on stderr, for finding the culprit when a test fails. */
+void traceEvent(const char* what) noexcept
+{
+    counts.armed = false; // the symbol lookup allocates
+    void* frames[24];
+    const int depth = backtrace(frames, 24);
+    fprintf(stderr, "RealtimeProbe: %s\n", what);
+    backtrace_symbols_fd(frames, depth, 2);
+    counts.armed = true;
+}
+
 inline void noteAllocation() noexcept
 {
     if (counts.armed)
+    {
         ++counts.allocations;
+        if (counts.tracing)
+            traceEvent("allocation");
+    }
 }
 
 inline void noteBlockingCall() noexcept
 {
     if (counts.armed)
+    {
         ++counts.blockingCalls;
+        if (counts.tracing)
+            traceEvent("blocking call");
+    }
 }
 } // namespace
 
@@ -102,7 +125,11 @@ extern "C"
     void free(void* pointer) noexcept
     {
         if (pointer != nullptr && counts.armed)
+        {
             ++counts.frees;
+            if (counts.tracing)
+                traceEvent("free");
+        }
         __libc_free(pointer);
     }
 
@@ -139,6 +166,8 @@ extern "C"
 
 RealtimeProbe::RealtimeProbe()
 {
+    const char* trace = std::getenv("KELVO_PROBE_TRACE");
+    counts.tracing = trace != nullptr && trace[0] == '1';
     restart();
     counts.armed = true;
 }
