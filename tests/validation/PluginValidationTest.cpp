@@ -168,7 +168,8 @@ TEST(Validation, RestoredStateSavesByteIdentical)
         int seed;
         bool extremes;
     };
-    const Case cases[] = {{"defaults", -1, false}, {"random", 1, false}, {"random 2", 2, false}, {"extremes", 3, true}};
+    const Case cases[] = {
+        {"defaults", -1, false}, {"random", 1, false}, {"random 2", 2, false}, {"extremes", 3, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -227,7 +228,8 @@ TEST(Validation, ProcessesAtEveryRateAndBlockSize)
         {
             const Structure structure{index % 3, index % 4, index % 5 == 0, index % 3};
             ++index;
-            SCOPED_TRACE(juce::String(rate) + " Hz, block " + juce::String(block) + ", " + describe(structure));
+            SCOPED_TRACE(juce::String(rate) + " Hz, block " + juce::String(block) + ", " +
+                         describe(structure));
             p->releaseResources();
             p->prepareToPlay(rate, block);
             setStructure(*p, structure);
@@ -259,8 +261,8 @@ TEST(Validation, ReprepareAndReleaseCycles)
         int mainChannels;
         bool release;
     };
-    const Step steps[] = {{48000.0, 512, 2, false},  {96000.0, 64, 2, false},  {44100.0, 4096, 2, true},
-                          {192000.0, 1024, 1, true}, {48000.0, 7, 1, false},    {44100.0, 256, 2, true},
+    const Step steps[] = {{48000.0, 512, 2, false},  {96000.0, 64, 2, false}, {44100.0, 4096, 2, true},
+                          {192000.0, 1024, 1, true}, {48000.0, 7, 1, false},  {44100.0, 256, 2, true},
                           {48000.0, 512, 2, false}};
     auto p = loadVst3(48000.0, 512);
     ASSERT_NE(p, nullptr);
@@ -292,8 +294,8 @@ TEST(Validation, ReprepareAndReleaseCycles)
 // the processor is reached.
 TEST(Validation, HostBlockLargerThanAnnounced)
 {
-    for (const auto& structure : {Structure{0, 0, false}, Structure{0, 2, true}, Structure{1, 1, false},
-                                  Structure{2, 3, false}})
+    for (const auto& structure :
+         {Structure{0, 0, false}, Structure{0, 2, true}, Structure{1, 1, false}, Structure{2, 3, false}})
     {
         SCOPED_TRACE(describe(structure));
         auto p = loadProcessor({}, kRate, 256).processor;
@@ -333,7 +335,8 @@ TEST(Validation, MonoAndStereoWithAndWithoutSidechain)
             if (sidechainChannels > 0)
             {
                 // The same main signal twice, once with the sidechain silent and once loud.
-                const auto render = [&](float sidechainLevel) {
+                const auto render = [&](float sidechainLevel)
+                {
                     p->reset();
                     juce::AudioBuffer<float> buffer(bufferChannels(*p), kBlock);
                     juce::MidiBuffer midi;
@@ -343,8 +346,9 @@ TEST(Validation, MonoAndStereoWithAndWithoutSidechain)
                     {
                         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                             for (int i = 0; i < kBlock; ++i)
-                                buffer.setSample(ch, i, (ch < mainChannels ? 0.3f : sidechainLevel) *
-                                                            (2.0f * random.nextFloat() - 1.0f));
+                                buffer.setSample(ch, i,
+                                                 (ch < mainChannels ? 0.3f : sidechainLevel) *
+                                                     (2.0f * random.nextFloat() - 1.0f));
                         p->processBlock(buffer, midi);
                         if (b >= 20)
                             energy += buffer.getRMSLevel(0, 0, kBlock);
@@ -426,7 +430,8 @@ TEST(Validation, AutomationRampsOfEveryParameter)
         prm->setValueNotifyingHost(start);
         soak::pumpMessages(0);
     }
-    // A single band or trim at its extreme on top of the mix stays far from the ceiling with a -20 dBFS input.
+    // A single band or trim at its extreme on top of the mix stays far from the ceiling with a -20 dBFS
+    // input.
     expectCleanOutput(check);
     runBlock(*p, kRampBlock);
     soak::pumpMessages(20);
@@ -456,14 +461,16 @@ TEST(Validation, StateSetFromABackgroundThreadWhileAudioRuns)
     {
         AudioThread audio(*p, kBlock, 2);
         std::atomic<bool> done{false};
-        std::thread loader([&] {
-            for (int i = 0; i < 31; ++i)
+        std::thread loader(
+            [&]
             {
-                p->setStateInformation(states[i % 2].getData(), (int)states[i % 2].getSize());
-                std::this_thread::sleep_for(std::chrono::milliseconds(7));
-            }
-            done = true;
-        });
+                for (int i = 0; i < 31; ++i)
+                {
+                    p->setStateInformation(states[i % 2].getData(), (int)states[i % 2].getSize());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(7));
+                }
+                done = true;
+            });
         while (!done)
             soak::pumpMessages(5);
         loader.join();
@@ -496,5 +503,4 @@ TEST_P(EveryStructure, ReportsItsTrueLatencyAndProcessesCleanly)
     expectCleanOutput(processFor(*p, 0.5, kBlock, programme, 0.1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Validation, EveryStructure, ::testing::ValuesIn(everyStructure()),
-                         testName);
+INSTANTIATE_TEST_SUITE_P(Validation, EveryStructure, ::testing::ValuesIn(everyStructure()), testName);

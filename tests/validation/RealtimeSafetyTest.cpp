@@ -28,46 +28,48 @@ public:
     ProbedAudioThread(KelvoEQAudioProcessor& processorIn, int warmUpBlocks, int measuredBlocks)
         : processor(processorIn)
     {
-        thread = std::thread([this, warmUpBlocks, measuredBlocks] {
-            juce::AudioBuffer<float> buffer(bufferChannels(processor), kBlock);
-            juce::MidiBuffer midi;
-            Programme programme(21);
-            auto& gain = parameter(processor, "Band 2 Gain");
-            auto& freq = parameter(processor, "Band 5 Freq");
-            RealtimeProbe probe;
-            probe.pause();
-            for (int b = 0; b < warmUpBlocks + measuredBlocks && !abandon; ++b)
+        thread = std::thread(
+            [this, warmUpBlocks, measuredBlocks]
             {
-                // Hold still at the end of the warm-up until the message thread has rebuilt the engine.
-                while (b == warmUpBlocks - 1 && (processor.reconfigurePending || processor.isUpdatePending()) &&
-                       !abandon)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                if (b == warmUpBlocks)
-                {
-                    // Give designer threads the time a host's real-time pace would give them.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                    probe.restart();
-                }
-                const float phase = (float)(b % 64) / 64.0f;
-                gain.setValueNotifyingHost(0.4f + 0.2f * phase);
-                freq.setValueNotifyingHost(0.3f + 0.4f * phase);
-                programme.fill(buffer, processor.getMainBusNumOutputChannels(), kBlock);
-
-                probe.resume();
-                processor.processBlock(buffer, midi);
+                juce::AudioBuffer<float> buffer(bufferChannels(processor), kBlock);
+                juce::MidiBuffer midi;
+                Programme programme(21);
+                auto& gain = parameter(processor, "Band 2 Gain");
+                auto& freq = parameter(processor, "Band 5 Freq");
+                RealtimeProbe probe;
                 probe.pause();
-
-                if (b >= warmUpBlocks)
+                for (int b = 0; b < warmUpBlocks + measuredBlocks && !abandon; ++b)
                 {
-                    result.output.scan(buffer, processor.getMainBusNumOutputChannels(), kBlock);
-                    ++result.blocks;
+                    // Hold still at the end of the warm-up until the message thread has rebuilt the engine.
+                    while (b == warmUpBlocks - 1 &&
+                           (processor.reconfigurePending || processor.isUpdatePending()) && !abandon)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    if (b == warmUpBlocks)
+                    {
+                        // Give designer threads the time a host's real-time pace would give them.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        probe.restart();
+                    }
+                    const float phase = (float)(b % 64) / 64.0f;
+                    gain.setValueNotifyingHost(0.4f + 0.2f * phase);
+                    freq.setValueNotifyingHost(0.3f + 0.4f * phase);
+                    programme.fill(buffer, processor.getMainBusNumOutputChannels(), kBlock);
+
+                    probe.resume();
+                    processor.processBlock(buffer, midi);
+                    probe.pause();
+
+                    if (b >= warmUpBlocks)
+                    {
+                        result.output.scan(buffer, processor.getMainBusNumOutputChannels(), kBlock);
+                        ++result.blocks;
+                    }
                 }
-            }
-            result.allocations = probe.allocations();
-            result.frees = probe.frees();
-            result.blockingCalls = probe.blockingCalls();
-            finished = true;
-        });
+                result.allocations = probe.allocations();
+                result.frees = probe.frees();
+                result.blockingCalls = probe.blockingCalls();
+                finished = true;
+            });
     }
 
     ~ProbedAudioThread()
@@ -118,13 +120,15 @@ struct Instance
 TEST(RealtimeProbe, SeesAllocationsFreesAndBlockingCallsOnItsThreadOnly)
 {
     std::atomic<bool> go{false}, done{false};
-    std::thread elsewhere([&] {
-        while (!go)
-            ;
-        for (int i = 0; i < 100; ++i)
-            std::vector<int>(100).swap(*std::make_unique<std::vector<int>>());
-        done = true;
-    });
+    std::thread elsewhere(
+        [&]
+        {
+            while (!go)
+                ;
+            for (int i = 0; i < 100; ++i)
+                std::vector<int>(100).swap(*std::make_unique<std::vector<int>>());
+            done = true;
+        });
 
     static std::unique_ptr<int> escaped; // a global destination, so the allocation cannot be elided
     long allocations = 0, frees = 0, blockingCalls = 0;
@@ -197,7 +201,8 @@ TEST_P(RealtimeSafety, BlockRoutineNeverAllocatesOrBlocks)
     EXPECT_TRUE(result.output.finite);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStructure, RealtimeSafety, ::testing::ValuesIn(realtimeCases()), realtimeCaseName);
+INSTANTIATE_TEST_SUITE_P(EveryStructure, RealtimeSafety, ::testing::ValuesIn(realtimeCases()),
+                         realtimeCaseName);
 
 // The audio thread must not depend on anything the message thread holds: while the message thread is
 // stuck holding the processor's callback lock and the parameter tree's undo manager busy in a
@@ -232,12 +237,14 @@ TEST(RealtimeSafetyLocks, EngineLockHeldElsewhereMeansPassThroughNotWaiting)
     juce::MidiBuffer midi;
 
     std::atomic<bool> held{false}, release{false};
-    std::thread reconfiguration([&] {
-        const juce::ScopedLock lock(p.getEngineLock());
-        held = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    std::thread reconfiguration(
+        [&]
+        {
+            const juce::ScopedLock lock(p.getEngineLock());
+            held = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
     while (!held)
         std::this_thread::yield();
     {
@@ -249,5 +256,6 @@ TEST(RealtimeSafetyLocks, EngineLockHeldElsewhereMeansPassThroughNotWaiting)
     reconfiguration.join();
     EXPECT_EQ(soak::OutputCheck{}.finite, true);
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ(std::memcmp(buffer.getReadPointer(ch), original.getReadPointer(ch), sizeof(float) * kBlock), 0);
+        EXPECT_EQ(std::memcmp(buffer.getReadPointer(ch), original.getReadPointer(ch), sizeof(float) * kBlock),
+                  0);
 }

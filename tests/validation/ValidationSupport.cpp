@@ -34,7 +34,8 @@ juce::AudioProcessorParameter& parameter(juce::AudioProcessor& processor, const 
     if (p == nullptr)
     {
         ADD_FAILURE() << "no parameter named " << name;
-        static juce::AudioParameterFloat placeholder(juce::ParameterID{"missing", 1}, "missing", 0.0f, 1.0f, 0.0f);
+        static juce::AudioParameterFloat placeholder(juce::ParameterID{"missing", 1}, "missing", 0.0f, 1.0f,
+                                                     0.0f);
         return placeholder;
     }
     return *p;
@@ -134,8 +135,8 @@ void Programme::fill(juce::AudioBuffer<float>& buffer, int mainChannels, int sam
     }
 }
 
-soak::OutputCheck processFor(juce::AudioProcessor& processor, double seconds, int blockSize, Programme& programme,
-                             double silentTail)
+soak::OutputCheck processFor(juce::AudioProcessor& processor, double seconds, int blockSize,
+                             Programme& programme, double silentTail)
 {
     const int mainChannels = processor.getMainBusNumOutputChannels();
     juce::AudioBuffer<float> buffer(bufferChannels(processor), blockSize);
@@ -202,21 +203,23 @@ AudioThread::AudioThread(juce::AudioProcessor& processorIn, int blockSize, juce:
                          std::function<int(int)> nextBlockSize)
     : processor(processorIn)
 {
-    thread = std::thread([this, blockSize, seed, nextBlockSize] {
-        const int mainChannels = processor.getMainBusNumOutputChannels();
-        juce::AudioBuffer<float> buffer(bufferChannels(processor), blockSize);
-        juce::MidiBuffer midi;
-        Programme programme(seed);
-        for (int call = 0; running; ++call)
+    thread = std::thread(
+        [this, blockSize, seed, nextBlockSize]
         {
-            const int n = nextBlockSize ? nextBlockSize(call) : blockSize;
-            juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
-            programme.fill(view, mainChannels, n);
-            processor.processBlock(view, midi);
-            check.scan(view, mainChannels, n);
-            ++blockCount;
-        }
-    });
+            const int mainChannels = processor.getMainBusNumOutputChannels();
+            juce::AudioBuffer<float> buffer(bufferChannels(processor), blockSize);
+            juce::MidiBuffer midi;
+            Programme programme(seed);
+            for (int call = 0; running; ++call)
+            {
+                const int n = nextBlockSize ? nextBlockSize(call) : blockSize;
+                juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
+                programme.fill(view, mainChannels, n);
+                processor.processBlock(view, midi);
+                check.scan(view, mainChannels, n);
+                ++blockCount;
+            }
+        });
 }
 
 AudioThread::~AudioThread()

@@ -65,8 +65,8 @@ private:
 
 /** Processes `samples` of audio in blocks of `blockSize` while the message thread keeps running,
     checking every output sample; `silentTail` trailing seconds of silence show up subnormals in decays. */
-soak::OutputCheck processFor(juce::AudioProcessor& processor, double seconds, int blockSize, Programme& programme,
-                             double silentTail = 0.0);
+soak::OutputCheck processFor(juce::AudioProcessor& processor, double seconds, int blockSize,
+                             Programme& programme, double silentTail = 0.0);
 
 /** With the flat curve set, lets the plug-in finish any reconfiguration and kernel design (up to
     `timeoutMs` of wall time), then measures its delay by cross-correlating output against input. */

@@ -97,7 +97,8 @@ juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& processor, co
 
 void setFlatCurve(juce::AudioProcessor& processor)
 {
-    const auto set = [&](const juce::String& name, float value) {
+    const auto set = [&](const juce::String& name, float value)
+    {
         if (auto* parameter = findParameter(processor, name))
             parameter->setValueNotifyingHost(value);
     };
@@ -284,86 +285,89 @@ ModeReport soakMode(const Options& options, int procMode)
     processor->prepareToPlay(options.sampleRate, options.blockSize);
 
     std::atomic<bool> finished{false};
-    std::thread audio([&] {
-        const int n = options.blockSize;
-        juce::AudioBuffer<float> buffer(4, n);
-        juce::MidiBuffer midi;
-        juce::Random noise(options.seed + 1000 * procMode);
-        Automation automation(*processor, options.seed + procMode, options.sampleRate / n);
-
-        const auto fillProgram = [&](juce::int64 blockIndex) {
-            // Main: noise; sidechain: louder noise gated on and off every quarter second.
-            const bool gateOpen = ((blockIndex * n) / (juce::int64)(options.sampleRate / 4)) % 2 == 0;
-            for (int ch = 0; ch < 4; ++ch)
-                for (int i = 0; i < n; ++i)
-                {
-                    const float amplitude = ch < 2 ? kProgramPeak : (gateOpen ? 0.25f : 0.0f);
-                    buffer.setSample(ch, i, amplitude * (2.0f * noise.nextFloat() - 1.0f));
-                }
-        };
-
-        const auto totalBlocks = (juce::int64)std::ceil(options.secondsPerMode * options.sampleRate / n);
-        const int reconfigurationsBefore = processor->reconfigureCount;
-        bool awaitingReconfiguration = false;
-        for (juce::int64 b = 0; b < totalBlocks; ++b)
+    std::thread audio(
+        [&]
         {
-            const int changes = automation.step();
-            report.structuralChanges += changes;
-            awaitingReconfiguration = awaitingReconfiguration || changes > 0;
-            fillProgram(b);
-            processor->processBlock(buffer, midi);
-            report.output.scan(buffer, 2, n);
-            ++report.blocks;
+            const int n = options.blockSize;
+            juce::AudioBuffer<float> buffer(4, n);
+            juce::MidiBuffer midi;
+            juce::Random noise(options.seed + 1000 * procMode);
+            Automation automation(*processor, options.seed + procMode, options.sampleRate / n);
 
-            // Offline we run many times faster than real time; slow down while a structural change is
-            // on its way, so each one is rebuilt on the message thread while audio keeps coming, as it
-            // would be in a host, instead of being collapsed into the next one.
-            if (awaitingReconfiguration)
+            const auto fillProgram = [&](juce::int64 blockIndex)
+            {
+                // Main: noise; sidechain: louder noise gated on and off every quarter second.
+                const bool gateOpen = ((blockIndex * n) / (juce::int64)(options.sampleRate / 4)) % 2 == 0;
+                for (int ch = 0; ch < 4; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float amplitude = ch < 2 ? kProgramPeak : (gateOpen ? 0.25f : 0.0f);
+                        buffer.setSample(ch, i, amplitude * (2.0f * noise.nextFloat() - 1.0f));
+                    }
+            };
+
+            const auto totalBlocks = (juce::int64)std::ceil(options.secondsPerMode * options.sampleRate / n);
+            const int reconfigurationsBefore = processor->reconfigureCount;
+            bool awaitingReconfiguration = false;
+            for (juce::int64 b = 0; b < totalBlocks; ++b)
+            {
+                const int changes = automation.step();
+                report.structuralChanges += changes;
+                awaitingReconfiguration = awaitingReconfiguration || changes > 0;
+                fillProgram(b);
+                processor->processBlock(buffer, midi);
+                report.output.scan(buffer, 2, n);
+                ++report.blocks;
+
+                // Offline we run many times faster than real time; slow down while a structural change is
+                // on its way, so each one is rebuilt on the message thread while audio keeps coming, as it
+                // would be in a host, instead of being collapsed into the next one.
+                if (awaitingReconfiguration)
+                {
+                    if (processor->reconfigurePending || processor->isUpdatePending())
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    else
+                        awaitingReconfiguration = false;
+                }
+            }
+            report.reconfigurations = processor->reconfigureCount - reconfigurationsBefore;
+            report.audioSeconds = (double)report.blocks * n / options.sampleRate;
+
+            // Latency: flat curve, let the reconfiguration and any kernel design finish, then compare
+            // output against input until two windows in a row agree.
+            setFlatCurve(*processor);
+            constexpr int kLength = 8192, kMaxLag = 6144, kWindow = kLength + kMaxLag;
+            std::vector<float> in((size_t)kWindow), out((size_t)kWindow);
+            const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+            DelayEstimate last;
+            juce::int64 b = totalBlocks;
+            while (juce::Time::getMillisecondCounter() < deadline)
             {
                 if (processor->reconfigurePending || processor->isUpdatePending())
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                else
-                    awaitingReconfiguration = false;
+                {
+                    fillProgram(b++);
+                    processor->processBlock(buffer, midi);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                for (int filled = 0; filled < kWindow; filled += n)
+                {
+                    fillProgram(b++);
+                    const int take = juce::jmin(n, kWindow - filled);
+                    std::copy(buffer.getReadPointer(0), buffer.getReadPointer(0) + take, in.data() + filled);
+                    processor->processBlock(buffer, midi);
+                    std::copy(buffer.getReadPointer(0), buffer.getReadPointer(0) + take, out.data() + filled);
+                }
+                const auto estimate = measureDelay(in.data(), out.data(), kLength, kMaxLag);
+                const bool settled = estimate.lag == last.lag && estimate.correlation > 0.99;
+                last = estimate;
+                if (settled)
+                    break;
             }
-        }
-        report.reconfigurations = processor->reconfigureCount - reconfigurationsBefore;
-        report.audioSeconds = (double)report.blocks * n / options.sampleRate;
-
-        // Latency: flat curve, let the reconfiguration and any kernel design finish, then compare
-        // output against input until two windows in a row agree.
-        setFlatCurve(*processor);
-        constexpr int kLength = 8192, kMaxLag = 6144, kWindow = kLength + kMaxLag;
-        std::vector<float> in((size_t)kWindow), out((size_t)kWindow);
-        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-        DelayEstimate last;
-        juce::int64 b = totalBlocks;
-        while (juce::Time::getMillisecondCounter() < deadline)
-        {
-            if (processor->reconfigurePending || processor->isUpdatePending())
-            {
-                fillProgram(b++);
-                processor->processBlock(buffer, midi);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            for (int filled = 0; filled < kWindow; filled += n)
-            {
-                fillProgram(b++);
-                const int take = juce::jmin(n, kWindow - filled);
-                std::copy(buffer.getReadPointer(0), buffer.getReadPointer(0) + take, in.data() + filled);
-                processor->processBlock(buffer, midi);
-                std::copy(buffer.getReadPointer(0), buffer.getReadPointer(0) + take, out.data() + filled);
-            }
-            const auto estimate = measureDelay(in.data(), out.data(), kLength, kMaxLag);
-            const bool settled = estimate.lag == last.lag && estimate.correlation > 0.99;
-            last = estimate;
-            if (settled)
-                break;
-        }
-        report.measured = last;
-        report.reportedLatency = processor->getLatencySamples();
-        finished = true;
-    });
+            report.measured = last;
+            report.reportedLatency = processor->getLatencySamples();
+            finished = true;
+        });
 
     while (!finished)
         pumpMessages(5);
@@ -403,13 +407,16 @@ Report run(const Options& options, const std::function<void(const juce::String&)
     {
         auto modeReport = soakMode(options, mode);
         if (log)
-            log("mode " + juce::String(mode) + ": " + juce::String(modeReport.audioSeconds, 1) + " s audio, " +
-                juce::String(modeReport.blocks) + " blocks, " + juce::String(modeReport.structuralChanges) +
-                " structural changes, " + juce::String(modeReport.reconfigurations) + " reconfigurations, peak " + juce::String(modeReport.output.peakDb(), 1) + " dBFS, latency " +
-                juce::String(modeReport.reportedLatency) + " reported / " + juce::String(modeReport.measured.lag) +
-                " measured (r " + juce::String(modeReport.measured.correlation, 4) + ") at " +
-                modeReport.finalStructure +
-                (modeReport.failures.isEmpty() ? ": ok" : ": FAILED: " + modeReport.failures.joinIntoString("; ")));
+            log("mode " + juce::String(mode) + ": " + juce::String(modeReport.audioSeconds, 1) +
+                " s audio, " + juce::String(modeReport.blocks) + " blocks, " +
+                juce::String(modeReport.structuralChanges) + " structural changes, " +
+                juce::String(modeReport.reconfigurations) + " reconfigurations, peak " +
+                juce::String(modeReport.output.peakDb(), 1) + " dBFS, latency " +
+                juce::String(modeReport.reportedLatency) + " reported / " +
+                juce::String(modeReport.measured.lag) + " measured (r " +
+                juce::String(modeReport.measured.correlation, 4) + ") at " + modeReport.finalStructure +
+                (modeReport.failures.isEmpty() ? ": ok"
+                                               : ": FAILED: " + modeReport.failures.joinIntoString("; ")));
         report.modes.push_back(std::move(modeReport));
     }
 

@@ -10,7 +10,8 @@ namespace
 int usage(const juce::String& problem)
 {
     std::cerr << "kelvo-soak: error: " << problem << "\n"
-              << "usage: kelvo-soak [--minutes M | --seconds S] [--rate HZ] [--block N] [--seed N] [--mode 0|1|2]\n";
+              << "usage: kelvo-soak [--minutes M | --seconds S] [--rate HZ] [--block N] [--seed N] [--mode "
+                 "0|1|2]\n";
     return 2;
 }
 } // namespace
