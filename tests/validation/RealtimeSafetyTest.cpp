@@ -254,7 +254,6 @@ TEST(RealtimeSafetyLocks, EngineLockHeldElsewhereMeansPassThroughNotWaiting)
     }
     release = true;
     reconfiguration.join();
-    EXPECT_EQ(soak::OutputCheck{}.finite, true);
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ(std::memcmp(buffer.getReadPointer(ch), original.getReadPointer(ch), sizeof(float) * kBlock),
                   0);
