@@ -55,8 +55,8 @@ TEST(Soak, ThreadListSeesAThreadComeAndGo)
             void run() override { wait(-1); }
         } sleeper;
         sleeper.startThread();
-        const auto during = soak::threadNames();
-        EXPECT_TRUE(during.contains("KELVO-Test")) << during.joinIntoString(", ").toStdString();
+        // The thread names itself once running, so count rather than look for the name.
+        EXPECT_EQ(soak::threadNames().size(), before.size() + 1);
         sleeper.signalThreadShouldExit();
         sleeper.notify();
         sleeper.stopThread(2000);
