@@ -389,6 +389,9 @@ TEST(Validation, ParameterFuzzWhileAudioRuns)
         for (int round = 0; round < 24; ++round)
         {
             randomise(*p, random, round % 3 == 2);
+            // The host's own bypass switch too, which the plug-in leaves to the framework.
+            if (auto* hostBypass = p->getBypassParameter())
+                hostBypass->setValueNotifyingHost(round % 4 == 3 ? 1.0f : 0.0f);
             soak::pumpMessages(25);
         }
         audio.stop();
@@ -396,6 +399,8 @@ TEST(Validation, ParameterFuzzWhileAudioRuns)
         // Random extremes can ask for +50 dB or more, so only finiteness is checked here.
         expectCleanOutput(audio.output(), false);
     }
+    if (auto* hostBypass = p->getBypassParameter())
+        hostBypass->setValueNotifyingHost(0.0f);
     setStructure(*p, Structure{});
     expectTransparentWithItsLatency(*p, 256);
 }
