@@ -12,10 +12,10 @@ PACKAGES=(
     libxrender-dev libpng-dev libjpeg-dev
     libflac-dev libvorbis-dev libogg-dev libfftw3-dev
     libgtest-dev libbenchmark-dev
-    lilv-utils liblilv-dev
-    # The sanitizer and fuzz tests build with clang; libFuzzer and the sanitizer runtimes are only a
-    # recommendation of clang's, and llvm-symbolizer turns their reports into file and line.
-    clang libclang-rt-14-dev llvm
+    liblilv-dev
+    # The sanitizer and fuzz tests build with clang and link with lld; libFuzzer and the sanitizer
+    # runtimes are only a recommendation of clang's, and llvm-symbolizer turns reports into file and line.
+    clang lld libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -24,7 +24,8 @@ void SpectrumAnalyzer::prepare(double newSampleRate) noexcept
             (float)(0.5 * (1.0 - std::cos(2.0 * juce::MathConstants<double>::pi * i / (kFftSize - 1))));
 
     fifo.fill(0.0f);
-    fftData.fill(0.0f);
+    timeData.fill({});
+    frequencyData.fill({});
     smoothed.fill(kNoLevel);
     peak.fill(kNoLevel);
     writePosition = 0;
@@ -60,10 +61,9 @@ void SpectrumAnalyzer::transform() noexcept
 {
     // Oldest sample first, so it meets the start of the window.
     for (int k = 0; k < kFftSize; ++k)
-        fftData[(size_t)k] = fifo[(size_t)((writePosition + k) % kFftSize)] * window[(size_t)k];
-    std::fill(fftData.begin() + kFftSize, fftData.end(), 0.0f);
+        timeData[(size_t)k] = {fifo[(size_t)((writePosition + k) % kFftSize)] * window[(size_t)k], 0.0f};
 
-    fft.performFrequencyOnlyForwardTransform(fftData.data());
+    fft.perform(timeData.data(), frequencyData.data(), false);
 
     const float s = speed.load();
     const float rise = 0.15f + 0.75f * s;
@@ -72,7 +72,7 @@ void SpectrumAnalyzer::transform() noexcept
 
     for (size_t k = 0; k < (size_t)kNumBins; ++k)
     {
-        const float m = fftData[k] * magnitudeScale;
+        const float m = std::abs(frequencyData[k]) * magnitudeScale;
         const float d = m > 0.0f ? 20.0f * std::log10(m) : kNoLevel;
 
         smoothed[k] += (d - smoothed[k]) * (d > smoothed[k] ? rise : fall);

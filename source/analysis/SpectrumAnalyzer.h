@@ -47,7 +47,10 @@ private:
     std::array<float, kFftSize> fifo{};
     int writePosition = 0;
     int hopCounter = 0;
-    std::array<float, 2 * kFftSize> fftData{};
+    // Complex out-of-place transforms: with FFTW, JUCE's in-place real-only transform allocates a
+    // scratch array on every call, which the audio thread must not do.
+    std::array<juce::dsp::Complex<float>, kFftSize> timeData{};
+    std::array<juce::dsp::Complex<float>, kFftSize> frequencyData{};
     std::array<float, kNumBins> smoothed{};
     std::array<float, kNumBins> peak{};
     std::atomic<float> speed{0.5f};

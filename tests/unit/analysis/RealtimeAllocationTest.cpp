@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AnalysisSignals.h"
+#include "RealtimeProbe.h"
 #include "analysis/LoudnessMeter.h"
 #include "analysis/SpectrumAnalyzer.h"
 #include "analysis/TruePeakMeter.h"
@@ -8,62 +9,16 @@
 #include <cstddef>
 #include <memory>
 
-// Every heap allocation of this process goes through these (operator new and JUCE's HeapBlock both end
-// in malloc), so counting here catches anything an audio-thread routine might allocate. Counting is
-// armed per thread, so other threads and other tests are unaffected.
-extern "C"
-{
-    void* __libc_malloc(size_t);
-    void* __libc_calloc(size_t, size_t);
-    void* __libc_realloc(void*, size_t);
-}
-
-namespace
-{
-thread_local bool countingArmed = false;
-thread_local long allocationCount = 0;
-
-void noteAllocation() noexcept
-{
-    if (countingArmed)
-        ++allocationCount;
-}
-} // namespace
-
-extern "C"
-{
-    void* malloc(size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc(size);
-    }
-
-    void* calloc(size_t count, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc(count, size);
-    }
-
-    void* realloc(void* pointer, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc(pointer, size);
-    }
-}
-
 namespace
 {
 /** Counts the allocations made on this thread while it exists. */
 class AllocationCounter
 {
 public:
-    AllocationCounter()
-    {
-        allocationCount = 0;
-        countingArmed = true;
-    }
-    ~AllocationCounter() { countingArmed = false; }
-    long count() const { return allocationCount; }
+    long count() const { return probe.allocations(); }
+
+private:
+    RealtimeProbe probe;
 };
 
 using namespace analysissignals;
