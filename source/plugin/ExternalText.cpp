@@ -26,6 +26,26 @@ juce::String decode(const void* data, size_t size)
     return juce::String::createStringFromData(bytes, (int)size);
 }
 
+namespace
+{
+// Iterative, so a hostile document nested deeply cannot exhaust the stack here.
+bool hasRepeatedAttribute(const juce::XmlElement& root)
+{
+    juce::Array<const juce::XmlElement*> pending{&root};
+    while (!pending.isEmpty())
+    {
+        const auto* element = pending.removeAndReturn(pending.size() - 1);
+        juce::StringArray names;
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+            if (!names.addIfNotAlreadyThere(element->getAttributeName(i)))
+                return true;
+        for (const auto* child : element->getChildIterator())
+            pending.add(child);
+    }
+    return false;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXml(const juce::String& text)
 {
     auto body = text.trimStart();
@@ -33,6 +53,10 @@ std::unique_ptr<juce::XmlElement> parseXml(const juce::String& text)
         body = body.fromFirstOccurrenceOf("?>", false, false);
     if (body.contains("<?"))
         return nullptr;
-    return juce::parseXML(text);
+
+    auto xml = juce::parseXML(text);
+    if (xml != nullptr && hasRepeatedAttribute(*xml))
+        return nullptr;
+    return xml;
 }
 } // namespace ExternalText

@@ -22,6 +22,8 @@ bool isValidUtf8(const void* data, size_t size);
 juce::String decode(const void* data, size_t size);
 /** Parses an XML document from outside. JUCE 7's reader never returns from a processing instruction
     followed by text inside an element (`<a><?x?>y</a>`), so a document with a processing instruction
-    anywhere but its leading declaration is refused; none of ours has one. */
+    anywhere but its leading declaration is refused; none of ours has one. An element that repeats an
+    attribute is not well-formed XML either, and JUCE's reader and its value trees disagree on which
+    copy counts, so such a document is refused too. */
 std::unique_ptr<juce::XmlElement> parseXml(const juce::String& text);
 } // namespace ExternalText

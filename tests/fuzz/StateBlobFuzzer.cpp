@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateCodec.h"
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -31,6 +32,13 @@ std::vector<juce::uint32> parameterValues(KelvoEQAudioProcessor& p)
         bits.push_back(raw);
     }
     return bits;
+}
+
+float bitsToFloat(juce::uint32 raw)
+{
+    float value;
+    std::memcpy(&value, &raw, sizeof value);
+    return value;
 }
 } // namespace
 
@@ -58,7 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto values = parameterValues(p);
     const auto accepted = savedState(p);
     p.setStateInformation(accepted.getData(), (int)accepted.getSize());
-    check(parameterValues(p) == values, "a saved state did not restore the same parameter values");
+    const auto restored = parameterValues(p);
+    if (restored != values)
+    {
+        const auto& parameters = p.getParameters();
+        for (size_t i = 0; i < values.size(); ++i)
+            if (restored[i] != values[i])
+                if (auto* withID = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[(int)i]))
+                    std::fprintf(stderr, "%s: %s before, %s after the round trip\n",
+                                 withID->getParameterID().toRawUTF8(),
+                                 withID->getText(bitsToFloat(values[i]), 32).toRawUTF8(),
+                                 withID->getText(bitsToFloat(restored[i]), 32).toRawUTF8());
+        std::fprintf(stderr, "saved:\n%s\n",
+                     StateCodec::parseBinary(accepted.getData(), (int)accepted.getSize())->toString().toRawUTF8());
+        fail("a saved state did not restore the same parameter values");
+    }
     processOneBlock(p);
     return 0;
 }

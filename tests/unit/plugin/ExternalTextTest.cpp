@@ -56,6 +56,9 @@ TEST(ExternalText, XmlWithAProcessingInstructionInsideIsRefused)
     // JUCE's reader would never return from the first one.
     EXPECT_EQ(ExternalText::parseXml("<a><?x?>y</a>"), nullptr);
     EXPECT_EQ(ExternalText::parseXml("<?xml version=\"1.0\"?><KELVO_EQ><?pi?>text</KELVO_EQ>"), nullptr);
+    // Nor is a repeated attribute well-formed, at any depth.
+    EXPECT_EQ(ExternalText::parseXml("<KELVO_EQ><PARAM id=\"b0_slope\" value=\"x\" value=\"5\"/></KELVO_EQ>"), nullptr);
+    EXPECT_EQ(ExternalText::parseXml("<a><b><c d=\"1\" d=\"1\"/></b></a>"), nullptr);
 
     for (const auto* text : {"<KELVO_EQ><PARAM id=\"b0_on\" value=\"1\"/></KELVO_EQ>",
                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KELVO_EQ/>",

@@ -135,6 +135,9 @@ TEST(StateBlob, BadBlobsChangeNothing)
         // JUCE's XML reader never returned from a processing instruction followed by text.
         {"processing instruction inside the state",
          blobFromText("<KELVO_EQ><PARAM id=\"b2_gain\" value=\"0\"/><?x?>text</KELVO_EQ>")},
+        // A parameter read one copy of a repeated attribute and the saved tree kept the other.
+        {"repeated attribute",
+         blobFromText("<KELVO_EQ><PARAM id=\"b2_gain\" value=\"b1_datk\" value=\"0\"/></KELVO_EQ>")},
         {"our state with a malformed byte after it",
          blobFromBytes("<KELVO_EQ><PARAM id=\"b2_gain\" value=\"0\"/></KELVO_EQ><!-- \xf0")},
     };
