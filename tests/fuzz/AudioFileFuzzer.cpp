@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    static auto* formats = [] {
+    static auto* formats = []
+    {
         fuzzsupport::processor(); // brings up JUCE's runtime
         auto* manager = new juce::AudioFormatManager();
         manager->registerBasicFormats();

@@ -61,13 +61,15 @@ void processOneBlock(KelvoEQAudioProcessor& p)
 
 juce::File writeTemporaryFile(const uint8_t* data, size_t size, const juce::String& extension)
 {
-    static const juce::File folder = [] {
+    static const juce::File folder = []
+    {
         auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
                        .getChildFile("kelvo-fuzz-" + juce::String((int)::getpid()));
         dir.createDirectory();
         return dir;
     }();
-    static const bool removedAtExit = [] {
+    static const bool removedAtExit = []
+    {
         std::atexit([] { folder.deleteRecursively(); });
         return true;
     }();

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto before = savedState(p);
     const bool applied = manager().applyJSON(document);
     // (An array is an object to juce::var, but not a document.)
-    check(applied == (document.getDynamicObject() != nullptr), "applyJSON disagreed with the document's kind");
+    check(applied == (document.getDynamicObject() != nullptr),
+          "applyJSON disagreed with the document's kind");
     if (!applied)
         check(savedState(p) == before, "a rejected preset document changed the settings");
 

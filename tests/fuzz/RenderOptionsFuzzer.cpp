@@ -26,13 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const auto result = parseRenderOptions(args);
-    check(result.options.has_value() == result.error.isEmpty(), "a parse gave both or neither of options and error");
+    check(result.options.has_value() == result.error.isEmpty(),
+          "a parse gave both or neither of options and error");
     if (!result.options)
         return 0;
 
     const auto& o = *result.options;
-    check(o.blockSize >= RenderOptions::minBlock && o.blockSize <= RenderOptions::maxBlock, "block size out of range");
-    check(o.bitDepth == 0 || o.bitDepth == 16 || o.bitDepth == 24 || o.bitDepth == 32, "bit depth out of range");
+    check(o.blockSize >= RenderOptions::minBlock && o.blockSize <= RenderOptions::maxBlock,
+          "block size out of range");
+    check(o.bitDepth == 0 || o.bitDepth == 16 || o.bitDepth == 24 || o.bitDepth == 32,
+          "bit depth out of range");
     if (!o.help && !o.listPresets && o.analyze)
         check(o.output.isEmpty(), "--analyze accepted an output file");
     return 0;

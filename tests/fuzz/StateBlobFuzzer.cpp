@@ -77,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                  withID->getParameterID().toRawUTF8(),
                                  withID->getText(bitsToFloat(values[i]), 32).toRawUTF8(),
                                  withID->getText(bitsToFloat(restored[i]), 32).toRawUTF8());
-        std::fprintf(stderr, "saved:\n%s\n",
-                     StateCodec::parseBinary(accepted.getData(), (int)accepted.getSize())->toString().toRawUTF8());
+        std::fprintf(
+            stderr, "saved:\n%s\n",
+            StateCodec::parseBinary(accepted.getData(), (int)accepted.getSize())->toString().toRawUTF8());
         fail("a saved state did not restore the same parameter values");
     }
     processOneBlock(p);

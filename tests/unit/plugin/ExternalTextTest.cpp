@@ -36,9 +36,11 @@ TEST(ExternalText, OnlyWellFormedUtf8IsValid)
 
 TEST(ExternalText, DecodesLikeJuceOrGivesNothing)
 {
-    const auto decode = [](const std::string& bytes) { return ExternalText::decode(bytes.data(), bytes.size()); };
+    const auto decode = [](const std::string& bytes)
+    { return ExternalText::decode(bytes.data(), bytes.size()); };
 
-    EXPECT_EQ(decode("preset \xe2\x80\x93 name"), juce::String(juce::CharPointer_UTF8("preset \xe2\x80\x93 name")));
+    EXPECT_EQ(decode("preset \xe2\x80\x93 name"),
+              juce::String(juce::CharPointer_UTF8("preset \xe2\x80\x93 name")));
     EXPECT_EQ(decode("\xef\xbb\xbf{\"a\": 1}"), "{\"a\": 1}");
     // UTF-16 with a byte-order mark, little- and big-endian.
     EXPECT_EQ(decode(std::string("\xff\xfe{\0}\0", 6)), "{}");
@@ -47,7 +49,8 @@ TEST(ExternalText, DecodesLikeJuceOrGivesNothing)
     EXPECT_EQ(decode("\xe9"), juce::String::charToString(0xe9));
 
     EXPECT_TRUE(decode("{\"name\": \"x\xff\"}").isEmpty());
-    EXPECT_TRUE(decode(std::string("<?xml ve") + std::string(64, '\xff') + "rsion=\"1.0\"?><KELVO_EQ>").isEmpty());
+    EXPECT_TRUE(
+        decode(std::string("<?xml ve") + std::string(64, '\xff') + "rsion=\"1.0\"?><KELVO_EQ>").isEmpty());
     EXPECT_TRUE(ExternalText::decode(nullptr, 4).isEmpty());
 }
 
@@ -57,7 +60,8 @@ TEST(ExternalText, XmlWithAProcessingInstructionInsideIsRefused)
     EXPECT_EQ(ExternalText::parseXml("<a><?x?>y</a>"), nullptr);
     EXPECT_EQ(ExternalText::parseXml("<?xml version=\"1.0\"?><KELVO_EQ><?pi?>text</KELVO_EQ>"), nullptr);
     // Nor is a repeated attribute well-formed, at any depth.
-    EXPECT_EQ(ExternalText::parseXml("<KELVO_EQ><PARAM id=\"b0_slope\" value=\"x\" value=\"5\"/></KELVO_EQ>"), nullptr);
+    EXPECT_EQ(ExternalText::parseXml("<KELVO_EQ><PARAM id=\"b0_slope\" value=\"x\" value=\"5\"/></KELVO_EQ>"),
+              nullptr);
     EXPECT_EQ(ExternalText::parseXml("<a><b><c d=\"1\" d=\"1\"/></b></a>"), nullptr);
 
     for (const auto* text : {"<KELVO_EQ><PARAM id=\"b0_on\" value=\"1\"/></KELVO_EQ>",
