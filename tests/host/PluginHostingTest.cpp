@@ -378,6 +378,25 @@ TEST(RenderTool, ReportsLoudnessAsTextAndJson)
     EXPECT_TRUE(rendered.output.contains("Integrated")) << rendered.output;
     EXPECT_TRUE(rendered.output.contains("Apple Music")) << rendered.output;
 
+    // A header claiming gigabytes of audio in a small file is refused, not allocated.
+    const auto liar = scratch.dir.getChildFile("liar.wav");
+    {
+        juce::MemoryBlock bytes;
+        input.loadFileAsData(bytes);
+        auto* data = static_cast<char*>(bytes.getData());
+        for (size_t i = 0; i + 8 < bytes.getSize(); ++i)
+            if (std::memcmp(data + i, "data", 4) == 0)
+            {
+                const uint32_t huge = 0xfffffff0u;
+                std::memcpy(data + i + 4, &huge, 4);
+                break;
+            }
+        liar.replaceWithData(data, 20000);
+    }
+    const auto refused = runTool({"--analyze", liar.getFullPathName()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.output.contains("claims more audio than it contains")) << refused.output;
+
     const auto listing = runTool({"--list-presets"});
     EXPECT_EQ(listing.exitCode, 0);
     EXPECT_TRUE(listing.output.startsWith("Vocal:\n  Vocal Clarity")) << listing.output;

@@ -99,6 +99,22 @@ bool measureFile(const juce::File& file, LoudnessReport& report, juce::String& e
         return false;
     }
 
+    // The whole file is measured in memory, sized by what its header claims: refuse headers that claim
+    // more audio than an uncompressed file can hold, and anything beyond a sane memory budget.
+    const auto claimedBytes = (double)reader->lengthInSamples * reader->numChannels * juce::jmax(1u, reader->bitsPerSample / 8);
+    const bool compressed = file.hasFileExtension(".flac") || reader->getFormatName().containsIgnoreCase("flac");
+    if (!compressed && claimedBytes > (double)file.getSize() + 4096.0)
+    {
+        error = "file '" + file.getFullPathName() + "' claims more audio than it contains";
+        return false;
+    }
+    constexpr double kMaxAnalysisBytes = 4.0 * 1024.0 * 1024.0 * 1024.0;
+    if ((double)reader->lengthInSamples * reader->numChannels * sizeof(float) > kMaxAnalysisBytes)
+    {
+        error = "file '" + file.getFullPathName() + "' is too long to analyse in memory";
+        return false;
+    }
+
     juce::AudioBuffer<float> audio((int)reader->numChannels, (int)reader->lengthInSamples);
     reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
     report = LoudnessReport::measure(audio, reader->sampleRate);
