@@ -42,7 +42,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader(juce::AudioFormatManager& fo
         error = role + " file has " + juce::String(reader->numChannels) + " channels; only mono or stereo is supported";
         return nullptr;
     }
-    if (reader->sampleRate <= 0.0 || reader->lengthInSamples < 0)
+    if (!(reader->sampleRate >= 1000.0 && reader->sampleRate <= 1536000.0) || reader->lengthInSamples < 0)
     {
         error = role + " file '" + file.getFullPathName() + "' has an invalid header";
         return nullptr;
