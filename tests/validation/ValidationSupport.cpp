@@ -34,9 +34,9 @@ juce::AudioProcessorParameter& parameter(juce::AudioProcessor& processor, const 
     if (p == nullptr)
     {
         ADD_FAILURE() << "no parameter named " << name;
-        static juce::AudioParameterFloat placeholder(juce::ParameterID{"missing", 1}, "missing", 0.0f, 1.0f,
-                                                     0.0f);
-        return placeholder;
+        // The failure is recorded; hand back a detached parameter so the caller can carry on safely.
+        static juce::AudioParameterFloat detached(juce::ParameterID{"missing", 1}, "missing", 0.0f, 1.0f, 0.0f);
+        return detached;
     }
     return *p;
 }
