@@ -52,7 +52,7 @@ void randomise(juce::AudioProcessor& p, juce::Random& random, bool extremes)
 /** One block lets the hosted plug-in take the parameter changes queued for its audio callback. */
 void runBlock(juce::AudioProcessor& p, int samples = kBlock)
 {
-    juce::AudioBuffer<float> buffer(bufferChannels(p), samples);
+    juce::AudioBuffer<float> buffer(hostBufferChannels(p), samples);
     buffer.clear();
     juce::MidiBuffer midi;
     p.processBlock(buffer, midi);
@@ -338,7 +338,7 @@ TEST(Validation, MonoAndStereoWithAndWithoutSidechain)
                 const auto render = [&](float sidechainLevel)
                 {
                     p->reset();
-                    juce::AudioBuffer<float> buffer(bufferChannels(*p), kBlock);
+                    juce::AudioBuffer<float> buffer(hostBufferChannels(*p), kBlock);
                     juce::MidiBuffer midi;
                     juce::Random random(3);
                     float energy = 0.0f;
@@ -417,7 +417,7 @@ TEST(Validation, AutomationRampsOfEveryParameter)
     const auto baseline = saveState(*p);
 
     const int mainChannels = 2;
-    juce::AudioBuffer<float> buffer(bufferChannels(*p), kRampBlock);
+    juce::AudioBuffer<float> buffer(hostBufferChannels(*p), kRampBlock);
     juce::MidiBuffer midi;
     Programme programme(8);
     soak::OutputCheck check;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RealtimeProbe.h"
+#include "PluginLoader.h"
 #include "ValidationSupport.h"
 #include "plugin/PluginProcessor.h"
 
@@ -31,7 +32,7 @@ public:
         thread = std::thread(
             [this, warmUpBlocks, measuredBlocks]
             {
-                juce::AudioBuffer<float> buffer(bufferChannels(processor), kBlock);
+                juce::AudioBuffer<float> buffer(hostBufferChannels(processor), kBlock);
                 juce::MidiBuffer midi;
                 Programme programme(21);
                 auto& gain = parameter(processor, "Band 2 Gain");
@@ -230,7 +231,7 @@ TEST(RealtimeSafetyLocks, EngineLockHeldElsewhereMeansPassThroughNotWaiting)
 {
     Instance instance(Structure{}, false);
     auto& p = instance.processor;
-    juce::AudioBuffer<float> buffer(bufferChannels(p), kBlock), original;
+    juce::AudioBuffer<float> buffer(hostBufferChannels(p), kBlock), original;
     Programme programme(1);
     programme.fill(buffer, 2, kBlock);
     original.makeCopyOf(buffer);

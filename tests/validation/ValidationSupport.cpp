@@ -116,11 +116,6 @@ void applyBusySetting(juce::AudioProcessor& processor)
     }
 }
 
-int bufferChannels(juce::AudioProcessor& processor)
-{
-    return hostBufferChannels(processor);
-}
-
 void Programme::fill(juce::AudioBuffer<float>& buffer, int mainChannels, int samples, float peak)
 {
     for (int i = 0; i < samples; ++i, ++position)
@@ -139,7 +134,7 @@ soak::OutputCheck processFor(juce::AudioProcessor& processor, double seconds, in
                              Programme& programme, double silentTail)
 {
     const int mainChannels = processor.getMainBusNumOutputChannels();
-    juce::AudioBuffer<float> buffer(bufferChannels(processor), blockSize);
+    juce::AudioBuffer<float> buffer(hostBufferChannels(processor), blockSize);
     juce::MidiBuffer midi;
     soak::OutputCheck check;
     const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
@@ -167,7 +162,7 @@ LatencyCheck settleAndMeasureLatency(juce::AudioProcessor& processor, int blockS
 {
     constexpr int kLength = 8192, kMaxLag = 6144, kWindow = kLength + kMaxLag;
     const int mainChannels = processor.getMainBusNumOutputChannels();
-    juce::AudioBuffer<float> buffer(bufferChannels(processor), blockSize);
+    juce::AudioBuffer<float> buffer(hostBufferChannels(processor), blockSize);
     juce::MidiBuffer midi;
     Programme programme(77);
     std::vector<float> in((size_t)kWindow + (size_t)blockSize), out((size_t)kWindow + (size_t)blockSize);
@@ -207,7 +202,7 @@ AudioThread::AudioThread(juce::AudioProcessor& processorIn, int blockSize, juce:
         [this, blockSize, seed, nextBlockSize]
         {
             const int mainChannels = processor.getMainBusNumOutputChannels();
-            juce::AudioBuffer<float> buffer(bufferChannels(processor), blockSize);
+            juce::AudioBuffer<float> buffer(hostBufferChannels(processor), blockSize);
             juce::MidiBuffer midi;
             Programme programme(seed);
             for (int call = 0; running; ++call)

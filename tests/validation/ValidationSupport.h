@@ -48,8 +48,6 @@ std::string testName(const ::testing::TestParamInfo<Structure>& param);
 /** A working mix setting: static and dynamic bands of several types, two following the sidechain. */
 void applyBusySetting(juce::AudioProcessor& processor);
 
-/** Channels of the buffer handed to the processor: main channels, then the sidechain's. */
-int bufferChannels(juce::AudioProcessor& processor);
 
 /** Noise on the main channels (each its own), a gated louder noise on the sidechain channels. */
 class Programme
