@@ -11,6 +11,13 @@ bool isMonoOrStereo(const juce::AudioChannelSet& set)
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
 }
 
+// Releases a critical section entered by hand.
+struct ExitOnScopeEnd
+{
+    juce::CriticalSection& section;
+    ~ExitOnScopeEnd() { section.exit(); }
+};
+
 bool isOn(const std::atomic<float>* p)
 {
     return p != nullptr && p->load() > 0.5f;
@@ -73,6 +80,9 @@ void KelvoEQAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock
 void KelvoEQAudioProcessor::reconfigureDSP()
 {
     const juce::ScopedLock lock(dspLock);
+    // This reads every structural parameter afresh, so an update still queued for an earlier change
+    // has nothing left to do (it would otherwise restart the engine in the middle of playback).
+    reconfigurePending = false;
 
     const int channels = juce::jmax(1, getChannelCountOfBus(true, 0));
     procModeIndex = juce::jlimit(0, 2, (int)globalParams[kProcMode]->load());
@@ -178,9 +188,14 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const juce::ScopedTryLock lock(dspLock);
-    if (!lock.isLocked())
+    // Real time never waits for a reconfiguration: the block passes untouched instead. Offline there
+    // is no deadline, and a block left unprocessed would make the render depend on thread timing.
+    const bool offline = isNonRealtime();
+    if (offline)
+        dspLock.enter();
+    else if (!dspLock.tryEnter())
         return;
+    const ExitOnScopeEnd release{dspLock};
 
     const int n = buffer.getNumSamples();
     const int numIn = getTotalNumInputChannels();

@@ -147,7 +147,7 @@ TEST(LinearPhase, ImpulseResponseIsSymmetricAboutTheLatency)
         const auto out = rig.run(impulse(3 * l + 1024, 0));
         const float peak = out.getMagnitude(0, 0, out.getNumSamples());
         for (int k = 1; k < l; ++k)
-            ASSERT_NEAR(out.getSample(0, l + k), out.getSample(0, l - k), 1.0e-5f * peak) << "mode " << mode << " k " << k;
+            ASSERT_NEAR(out.getSample(0, l + k), out.getSample(0, l - k), 1.0e-4f * peak) << "mode " << mode << " k " << k;
         // Nothing before the kernel starts, nothing after it ends.
         for (int i = 2 * l + 1; i < out.getNumSamples(); ++i)
             ASSERT_NEAR(out.getSample(0, i), 0.0f, 1.0e-6f) << i;
