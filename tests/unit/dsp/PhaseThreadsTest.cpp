@@ -186,3 +186,51 @@ TEST(PartitionedConvolver, KernelSwapKeepsTheHistory)
     for (int n = 1024; n < 2048; ++n)
         ASSERT_NEAR(out[(size_t)n], input[(size_t)(n - 300)], 1.0e-5f) << n;
 }
+
+TEST(Reconfiguration, AnUpdateQueuedBeforeItHasNothingLeftToDo)
+{
+    // A state restore queues an update for its structural parameters; preparing afterwards already
+    // builds that configuration, so the late update must not restart the engine mid-stream.
+    Rig rig(linear, 0, true, 512, false);
+    setBand(rig.processor, 0, 0, 1000.0f, 6.0f, 1.0f);
+    EXPECT_TRUE(rig.processor.reconfigurePending.load());
+    rig.prepare();
+    EXPECT_FALSE(rig.processor.reconfigurePending.load());
+
+    const auto in = noise(8192, 6);
+    juce::AudioBuffer<float> first(2, 4096), second(2, 4096);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        first.copyFrom(ch, 0, in, ch, 0, 4096);
+        second.copyFrom(ch, 0, in, ch, 4096, 4096);
+    }
+    rig.run(first);
+    rig.processor.handleAsyncUpdate();
+    const auto b = rig.run(second);
+
+    Rig reference(linear, 0, true, 512, false);
+    setBand(reference.processor, 0, 0, 1000.0f, 6.0f, 1.0f);
+    reference.prepare();
+    const auto whole = reference.run(in);
+    EXPECT_EQ(maxAbsDifference(b, 0, whole, 4096, 4096), 0.0);
+}
+
+TEST(Reconfiguration, OfflineBlocksWaitForItInsteadOfPassingUnprocessed)
+{
+    Rig rig(linear, 0, true, 512);
+    rig.prepare();
+
+    std::atomic<bool> locked{false};
+    std::thread holder([&] {
+        const juce::ScopedLock hold(rig.processor.getEngineLock());
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    while (!locked)
+        std::this_thread::yield();
+
+    // Processed (delayed by the kernel), not passed through as it came.
+    const auto out = rig.run(impulse(512, 0));
+    holder.join();
+    EXPECT_EQ(out.getSample(0, 0), 0.0f);
+}
