@@ -92,14 +92,21 @@ void KelvoEQAudioProcessor::reconfigureDSP()
     const int hostBlock = maxBlockSize;
 
     oversampler.reset();
+    sidechainOversampler.reset();
     int osLatency = 0;
     if (factor >= 2)
     {
-        oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
-            (size_t)channels, (size_t)osOrder, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true,
-            true);
-        oversampler->initProcessing((size_t)hostBlock);
+        auto makeOversampler = [&](int numChannels) {
+            auto os = std::make_unique<juce::dsp::Oversampling<float>>(
+                (size_t)numChannels, (size_t)osOrder, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                true, true);
+            os->initProcessing((size_t)hostBlock);
+            return os;
+        };
+        oversampler = makeOversampler(channels);
         osLatency = (int)std::lround(oversampler->getLatencyInSamples());
+        // A block's sidechain must cover the oversampled block, or the engine ignores it.
+        sidechainOversampler = makeOversampler(2);
     }
 
     const double fs = factor * currentRate;
@@ -315,11 +322,21 @@ void KelvoEQAudioProcessor::processZeroLatency(juce::AudioBuffer<float>& main,
         const int n = juce::jmin(hostBlock, total - start);
         juce::dsp::AudioBlock<float> block(main.getArrayOfWritePointers(), (size_t)channels, (size_t)start, (size_t)n);
 
-        juce::AudioBuffer<float> sidechainPiece;
-        if (sidechain != nullptr)
-            sidechainPiece.setDataToReferTo(const_cast<float**>(sidechain->getArrayOfReadPointers()),
-                                            sidechain->getNumChannels(), start, n);
-        eq.setSidechain(sidechain != nullptr ? &sidechainPiece : nullptr);
+        juce::AudioBuffer<float> sidechainUp;
+        const juce::AudioBuffer<float>* chunkSidechain = nullptr;
+        if (sidechain != nullptr && sidechainOversampler != nullptr && sidechain->getNumChannels() > 0 &&
+            sidechain->getNumSamples() >= start + n)
+        {
+            const int scChannels = juce::jmin(2, sidechain->getNumChannels());
+            const juce::dsp::AudioBlock<const float> scBlock(sidechain->getArrayOfReadPointers(), (size_t)scChannels,
+                                                             (size_t)start, (size_t)n);
+            auto scUp = sidechainOversampler->processSamplesUp(scBlock);
+            float* scPointers[2] = {scUp.getChannelPointer(0),
+                                    scChannels > 1 ? scUp.getChannelPointer(1) : scUp.getChannelPointer(0)};
+            sidechainUp.setDataToReferTo(scPointers, scChannels, (int)scUp.getNumSamples());
+            chunkSidechain = &sidechainUp;
+        }
+        eq.setSidechain(chunkSidechain);
 
         auto up = oversampler->processSamplesUp(block);
         const int upSamples = (int)up.getNumSamples();

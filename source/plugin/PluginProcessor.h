@@ -113,6 +113,8 @@ private:
     PhaseProcessor phaseProcessor;
     PhaseFix phaseFix;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    // Brings the sidechain to the processing rate alongside the main signal, with the same delay.
+    std::unique_ptr<juce::dsp::Oversampling<float>> sidechainOversampler;
     juce::AudioBuffer<float> osScratch;
 
     juce::CriticalSection dspLock;

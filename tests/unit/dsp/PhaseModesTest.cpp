@@ -337,3 +337,49 @@ TEST(OfflineRendering, EqualsWhatRealTimeSettlesTo)
         EXPECT_LT(maxAbsDifference(a, 0, b, 0, 16384), 2.0e-5) << mode;
     }
 }
+
+//==============================================================================
+TEST(Oversampling, ExternalSidechainStillDrivesDynamicBands)
+{
+    // A dynamic band keyed from the sidechain must react to it at every factor: the sidechain is
+    // brought to the processing rate with the main signal.
+    for (int osOrder : {0, 1, 3})
+    {
+        auto render = [osOrder](float sidechainLevel) {
+            Rig rig(zeroLatency, osOrder, true, 512);
+            KelvoEQAudioProcessor::BusesLayout layout;
+            layout.inputBuses.add(juce::AudioChannelSet::stereo());
+            layout.inputBuses.add(juce::AudioChannelSet::stereo());
+            layout.outputBuses.add(juce::AudioChannelSet::stereo());
+            EXPECT_TRUE(rig.processor.setBusesLayout(layout));
+            setBand(rig.processor, 0, 0, 1000.0f, 0.0f, 1.0f);
+            auto id = [](const char* key) { return KelvoEQAudioProcessor::bandID(0, key); };
+            setParam(rig.processor, id("dyn"), 1.0f);
+            setParam(rig.processor, id("extsc"), 1.0f);
+            setParam(rig.processor, id("dthr"), -40.0f);
+            setParam(rig.processor, id("drat"), 8.0f);
+            rig.prepare();
+
+            juce::AudioBuffer<float> out(2, 24064);
+            juce::MidiBuffer midi;
+            for (int pos = 0; pos < 24064; pos += 512)
+            {
+                juce::AudioBuffer<float> io(4, 512);
+                for (int ch = 0; ch < 4; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        io.setSample(ch, i,
+                                     (ch < 2 ? 0.1f : sidechainLevel) *
+                                         (float)std::sin(2.0 * kPi * 1000.0 * (pos + i) / kRate));
+                rig.processor.processBlock(io, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    out.copyFrom(ch, pos, io, ch, 0, 512);
+            }
+            return out.getRMSLevel(0, 12000, 12000);
+        };
+
+        const float quietKey = render(0.0f);
+        const float loudKey = render(0.9f);
+        EXPECT_NEAR(quietKey, 0.1f / std::sqrt(2.0f), 0.005f) << osOrder;
+        EXPECT_LT(loudKey, 0.5f * quietKey) << osOrder;
+    }
+}
