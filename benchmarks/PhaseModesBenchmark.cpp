@@ -20,9 +20,10 @@ struct BandSetting
 };
 
 // The same mix-bus curve as the engine benchmark: cuts at both ends, two shelves, two bells.
-const BandSetting kCurve[] = {{EQBand::lowCut, 3, 30.0f, 0.0f, 0.7f},      {EQBand::lowShelf, 1, 120.0f, 2.0f, 0.7f},
-                              {EQBand::bell, 1, 400.0f, -3.0f, 1.5f},      {EQBand::bell, 1, 2500.0f, 2.5f, 1.0f},
-                              {EQBand::highShelf, 1, 9000.0f, 1.5f, 0.7f}, {EQBand::highCut, 1, 19000.0f, 0.0f, 0.7f}};
+const BandSetting kCurve[] = {
+    {EQBand::lowCut, 3, 30.0f, 0.0f, 0.7f},      {EQBand::lowShelf, 1, 120.0f, 2.0f, 0.7f},
+    {EQBand::bell, 1, 400.0f, -3.0f, 1.5f},      {EQBand::bell, 1, 2500.0f, 2.5f, 1.0f},
+    {EQBand::highShelf, 1, 9000.0f, 1.5f, 0.7f}, {EQBand::highCut, 1, 19000.0f, 0.0f, 0.7f}};
 
 void setParam(KelvoEQAudioProcessor& p, const juce::String& id, float plain)
 {
@@ -87,7 +88,8 @@ static void BM_ProcessorStereo48k(benchmark::State& state)
 
     juce::AudioBuffer<float> buffer(4, kBlockSize);
     juce::Random random(1);
-    auto refill = [&] {
+    auto refill = [&]
+    {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < kBlockSize; ++i)
                 buffer.setSample(ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));

@@ -1,7 +1,6 @@
 #include "dsp/KernelConvolution.h"
 
-KernelConvolution::KernelConvolution(int headSize)
-    : convolution(juce::dsp::Convolution::NonUniform{headSize})
+KernelConvolution::KernelConvolution(int headSize) : convolution(juce::dsp::Convolution::NonUniform{headSize})
 {
 }
 
@@ -78,7 +77,8 @@ void KernelConvolution::passPendingKernel() noexcept
                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
 }
 
-void KernelConvolution::process(float* const* channels, int numChannels, int numSamples, bool offline) noexcept
+void KernelConvolution::process(float* const* channels, int numChannels, int numSamples,
+                                bool offline) noexcept
 {
     if (numChannels < 1 || numSamples < 1)
         return;

@@ -43,7 +43,7 @@ private:
 
     struct Channel
     {
-        std::vector<float> window;  // the previous partition followed by the one being filled
+        std::vector<float> window;    // the previous partition followed by the one being filled
         std::vector<Complex> history; // spectra of completed input windows, ring of numPartitions
         std::vector<Complex> tailSum; // what the completed windows add to the current partition
     };

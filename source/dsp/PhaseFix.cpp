@@ -82,7 +82,8 @@ void PhaseFix::process(juce::AudioBuffer<float>& buffer, bool offline) noexcept
     // Only a block longer than the prepared size can get here without room; the owner cuts host
     // blocks to that size, so this does not happen in practice.
     if (wet.getNumChannels() < channels || wet.getNumSamples() < n)
-        wet.setSize(juce::jmax(channels, wet.getNumChannels()), juce::jmax(n, wet.getNumSamples()), true, false, true);
+        wet.setSize(juce::jmax(channels, wet.getNumChannels()), juce::jmax(n, wet.getNumSamples()), true,
+                    false, true);
 
     for (int ch = 0; ch < channels; ++ch)
         wet.copyFrom(ch, 0, buffer, ch, 0, n);

@@ -57,17 +57,19 @@ TEST(DesignerConcurrency, DesignersAudioAndReconfigurationDoNotRace)
     Engine engine;
     std::atomic<bool> done{false};
 
-    std::thread reconfigurer([&] {
-        for (int step = 1; step < 40; ++step)
+    std::thread reconfigurer(
+        [&]
         {
+            for (int step = 1; step < 40; ++step)
             {
-                std::lock_guard<std::mutex> hold(engine.lock);
-                engine.configure(step);
+                {
+                    std::lock_guard<std::mutex> hold(engine.lock);
+                    engine.configure(step);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        }
-        done = true;
-    });
+            done = true;
+        });
 
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::Random random(5);

@@ -54,7 +54,8 @@ TEST(PhaseFix, FlatCurveIsAPureDelayOfHalfTheKernel)
 
 TEST(PhaseFix, RemovesThePhaseRotationOfALowCut)
 {
-    auto shape = [](KelvoEQAudioProcessor& p) {
+    auto shape = [](KelvoEQAudioProcessor& p)
+    {
         setBand(p, 0, 3, 100.0f, 0.0f, 0.707f, 3); // low cut 24 dB/oct
         setBand(p, 1, 0, 3000.0f, 6.0f, 2.0f);     // and a bell
     };
@@ -77,7 +78,8 @@ TEST(PhaseFix, RemovesThePhaseRotationOfALowCut)
         EXPECT_GT(before, 0.1) << f;
         EXPECT_LT(after, 0.05) << f;
         // The magnitude stays the equaliser's.
-        EXPECT_NEAR(std::abs(dtft(fixedOut, 0, 0, length, f, kRate)), std::abs(dtft(rawOut, 0, 0, length, f, kRate)),
+        EXPECT_NEAR(std::abs(dtft(fixedOut, 0, 0, length, f, kRate)),
+                    std::abs(dtft(rawOut, 0, 0, length, f, kRate)),
                     0.03 * std::abs(dtft(rawOut, 0, 0, length, f, kRate)))
             << f;
     }
@@ -106,12 +108,15 @@ TEST(PhaseFix, DryPathIsTimeAlignedAndAmountsBlendLinearly)
     EXPECT_LT(maxAbsDifference(outs[0], 512, reference, 0, 12000 - 512), 1.0e-6);
     // Half way is the average of the two ends: both paths line up sample for sample.
     for (int i = 0; i < 12000; ++i)
-        ASSERT_NEAR(outs[1].getSample(0, i), 0.5f * (outs[0].getSample(0, i) + outs[2].getSample(0, i)), 1.0e-5f) << i;
+        ASSERT_NEAR(outs[1].getSample(0, i), 0.5f * (outs[0].getSample(0, i) + outs[2].getSample(0, i)),
+                    1.0e-5f)
+            << i;
 }
 
 TEST(PhaseFix, SafeLeavesTheLowsAloneAndStrongEqualsBalanced)
 {
-    auto shape = [](KelvoEQAudioProcessor& p) {
+    auto shape = [](KelvoEQAudioProcessor& p)
+    {
         setBand(p, 0, 1, 80.0f, 6.0f, 0.707f); // low shelf
         setBand(p, 1, 0, 2000.0f, 6.0f, 1.0f); // bell
     };

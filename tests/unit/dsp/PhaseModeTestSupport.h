@@ -35,7 +35,8 @@ inline void switchOffAllBands(KelvoEQAudioProcessor& p)
         setParam(p, KelvoEQAudioProcessor::bandID(b, "on"), 0.0f);
 }
 
-inline void setBand(KelvoEQAudioProcessor& p, int band, int type, float freq, float gain, float q, int slopeChoice = 1)
+inline void setBand(KelvoEQAudioProcessor& p, int band, int type, float freq, float gain, float q,
+                    int slopeChoice = 1)
 {
     auto id = [band](const char* key) { return KelvoEQAudioProcessor::bandID(band, key); };
     setParam(p, id("on"), 1.0f);
@@ -51,8 +52,8 @@ inline int oversamplerLatency(int order)
 {
     if (order == 0)
         return 0;
-    juce::dsp::Oversampling<float> os(2, (size_t)order, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                      true, true);
+    juce::dsp::Oversampling<float> os(
+        2, (size_t)order, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     os.initProcessing(512);
     return (int)std::lround(os.getLatencyInSamples());
 }
@@ -60,8 +61,7 @@ inline int oversamplerLatency(int order)
 /** A processor prepared in the given mode with a flat curve unless the caller shapes it first. */
 struct Rig
 {
-    Rig(int mode, int osOrder, bool offline, int block = 512, bool flat = true)
-        : blockSize(block)
+    Rig(int mode, int osOrder, bool offline, int block = 512, bool flat = true) : blockSize(block)
     {
         if (flat)
             switchOffAllBands(processor);
@@ -100,7 +100,8 @@ struct Rig
         silence.clear();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         auto inFlight = [this] {
-            return processor.getPhaseProcessor().hasKernelInFlight() || processor.getPhaseFix().hasKernelInFlight();
+            return processor.getPhaseProcessor().hasKernelInFlight() ||
+                   processor.getPhaseFix().hasKernelInFlight();
         };
         while (inFlight() && std::chrono::steady_clock::now() < deadline)
         {
@@ -164,8 +165,8 @@ inline int bestLag(const juce::AudioBuffer<float>& in, const juce::AudioBuffer<f
     return best;
 }
 
-inline std::complex<double> dtft(const juce::AudioBuffer<float>& b, int channel, int start, int length, double f,
-                                 double fs)
+inline std::complex<double> dtft(const juce::AudioBuffer<float>& b, int channel, int start, int length,
+                                 double f, double fs)
 {
     const double w = 2.0 * kPi * f / fs;
     std::complex<double> sum;
@@ -174,13 +175,14 @@ inline std::complex<double> dtft(const juce::AudioBuffer<float>& b, int channel,
     return sum;
 }
 
-inline double maxAbsDifference(const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b,
-                               int bStart, int length)
+inline double maxAbsDifference(const juce::AudioBuffer<float>& a, int aStart,
+                               const juce::AudioBuffer<float>& b, int bStart, int length)
 {
     double worst = 0.0;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < length; ++i)
-            worst = std::max(worst, (double)std::abs(a.getSample(ch, aStart + i) - b.getSample(ch, bStart + i)));
+            worst =
+                std::max(worst, (double)std::abs(a.getSample(ch, aStart + i) - b.getSample(ch, bStart + i)));
     return worst;
 }
 } // namespace phasetest

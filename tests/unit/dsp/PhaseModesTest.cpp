@@ -21,10 +21,10 @@ class ReportedLatency : public ::testing::TestWithParam<LatencyCase>
 void shapeCurve(KelvoEQAudioProcessor& p)
 {
     switchOffAllBands(p);
-    setBand(p, 0, 3, 60.0f, 0.0f, 0.707f, 1);   // low cut 12 dB/oct
-    setBand(p, 1, 0, 1000.0f, 6.0f, 1.0f);      // bell
-    setBand(p, 2, 0, 300.0f, -4.0f, 2.0f);      // bell
-    setBand(p, 3, 2, 8000.0f, -3.0f, 0.707f);   // high shelf
+    setBand(p, 0, 3, 60.0f, 0.0f, 0.707f, 1); // low cut 12 dB/oct
+    setBand(p, 1, 0, 1000.0f, 6.0f, 1.0f);    // bell
+    setBand(p, 2, 0, 300.0f, -4.0f, 2.0f);    // bell
+    setBand(p, 3, 2, 8000.0f, -3.0f, 0.707f); // high shelf
 }
 } // namespace
 
@@ -45,10 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
     EveryModeAndFactor, ReportedLatency,
     ::testing::Values(LatencyCase{0, 0, false, 0}, LatencyCase{0, 1, false, 0}, LatencyCase{0, 2, false, 0},
                       LatencyCase{0, 3, false, 0}, LatencyCase{0, 0, true, 512}, LatencyCase{0, 1, true, 512},
-                      LatencyCase{0, 2, true, 512}, LatencyCase{0, 3, true, 512}, LatencyCase{1, 0, false, 256},
-                      LatencyCase{1, 1, false, 256}, LatencyCase{1, 2, false, 256}, LatencyCase{1, 3, false, 256},
-                      LatencyCase{2, 0, false, 2048}, LatencyCase{2, 1, false, 2048}, LatencyCase{2, 2, false, 2048},
-                      LatencyCase{2, 3, false, 2048},
+                      LatencyCase{0, 2, true, 512}, LatencyCase{0, 3, true, 512},
+                      LatencyCase{1, 0, false, 256}, LatencyCase{1, 1, false, 256},
+                      LatencyCase{1, 2, false, 256}, LatencyCase{1, 3, false, 256},
+                      LatencyCase{2, 0, false, 2048}, LatencyCase{2, 1, false, 2048},
+                      LatencyCase{2, 2, false, 2048}, LatencyCase{2, 3, false, 2048},
                       // Phase Fix only exists in Zero Latency; in the FIR modes it adds nothing.
                       LatencyCase{1, 0, true, 256}, LatencyCase{2, 1, true, 2048}));
 
@@ -132,7 +133,8 @@ TEST_P(FirMagnitude, FollowsTheCompositeCurve)
 // Natural Phase's 512 taps resolve about 94 Hz bins, so its curve is only held above a few hundred Hz.
 INSTANTIATE_TEST_SUITE_P(BothFirModes, FirMagnitude,
                          ::testing::Values(MagnitudeCase{2, 0, 120.0, 0.5}, MagnitudeCase{2, 1, 120.0, 0.5},
-                                           MagnitudeCase{1, 0, 1500.0, 1.0}, MagnitudeCase{1, 2, 1500.0, 1.0}));
+                                           MagnitudeCase{1, 0, 1500.0, 1.0},
+                                           MagnitudeCase{1, 2, 1500.0, 1.0}));
 
 //==============================================================================
 TEST(LinearPhase, ImpulseResponseIsSymmetricAboutTheLatency)
@@ -147,7 +149,8 @@ TEST(LinearPhase, ImpulseResponseIsSymmetricAboutTheLatency)
         const auto out = rig.run(impulse(3 * l + 1024, 0));
         const float peak = out.getMagnitude(0, 0, out.getNumSamples());
         for (int k = 1; k < l; ++k)
-            ASSERT_NEAR(out.getSample(0, l + k), out.getSample(0, l - k), 1.0e-4f * peak) << "mode " << mode << " k " << k;
+            ASSERT_NEAR(out.getSample(0, l + k), out.getSample(0, l - k), 1.0e-4f * peak)
+                << "mode " << mode << " k " << k;
         // Nothing before the kernel starts, nothing after it ends.
         for (int i = 2 * l + 1; i < out.getNumSamples(); ++i)
             ASSERT_NEAR(out.getSample(0, i), 0.0f, 1.0e-6f) << i;
@@ -270,7 +273,7 @@ TEST(ResponseHash, FollowsShapeSoloAndBypassButNotDynamics)
         float value;
         bool changes;
     };
-    const Change changes[] = {{"b3_gain", 1.0f, true},  {"b3_q", 2.0f, true},   {"b3_type", 2.0f, true},
+    const Change changes[] = {{"b3_gain", 1.0f, true},  {"b3_q", 2.0f, true},    {"b3_type", 2.0f, true},
                               {"b3_slope", 3.0f, true}, {"b3_solo", 1.0f, true}, {"b3_on", 1.0f, true},
                               {"bypass", 1.0f, true},   {"b3_dyn", 1.0f, false}, {"b3_chan", 3.0f, false},
                               {"outGain", 3.0f, false}};
@@ -311,7 +314,8 @@ TEST(OfflineRendering, KernelChangeTakesEffectAtTheNextBlockExactly)
 
         // Oversampled, the down-sampling filter still holds a few samples of the old curve's output.
         const int skip = osOrder == 0 ? 0 : 256;
-        EXPECT_LT(maxAbsDifference(after, skip, whole, change + skip, total - change - skip), 2.0e-5) << osOrder;
+        EXPECT_LT(maxAbsDifference(after, skip, whole, change + skip, total - change - skip), 2.0e-5)
+            << osOrder;
     }
 }
 
@@ -345,7 +349,8 @@ TEST(Oversampling, ExternalSidechainStillDrivesDynamicBands)
     // brought to the processing rate with the main signal.
     for (int osOrder : {0, 1, 3})
     {
-        auto render = [osOrder](float sidechainLevel) {
+        auto render = [osOrder](float sidechainLevel)
+        {
             Rig rig(zeroLatency, osOrder, true, 512);
             KelvoEQAudioProcessor::BusesLayout layout;
             layout.inputBuses.add(juce::AudioChannelSet::stereo());

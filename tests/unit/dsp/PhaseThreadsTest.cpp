@@ -85,17 +85,19 @@ TEST(Reconfiguration, AudioThreadNeverWaitsForIt)
     rig.prepare();
 
     std::atomic<bool> done{false};
-    std::thread reconfigurer([&] {
-        int step = 0;
-        while (!done)
+    std::thread reconfigurer(
+        [&]
         {
-            setParam(rig.processor, "procMode", (float)(step % 3));
-            setParam(rig.processor, "osMode", (float)((step / 3) % 4));
-            setParam(rig.processor, "phaseFix", (float)((step / 2) % 2));
-            rig.processor.reconfigureDSP();
-            ++step;
-        }
-    });
+            int step = 0;
+            while (!done)
+            {
+                setParam(rig.processor, "procMode", (float)(step % 3));
+                setParam(rig.processor, "osMode", (float)((step / 3) % 4));
+                setParam(rig.processor, "phaseFix", (float)((step / 2) % 2));
+                rig.processor.reconfigureDSP();
+                ++step;
+            }
+        });
 
     int passedUntouched = 0;
     const auto in = noise(256, 1);
@@ -155,7 +157,8 @@ TEST(PartitionedConvolver, MatchesDirectConvolutionForAnyBlockSizes)
             pos += n;
         }
         for (int n = 0; n < total; ++n)
-            ASSERT_NEAR(out[(size_t)n], expected[(size_t)n], 2.0e-3) << "block " << maxBlock << " sample " << n;
+            ASSERT_NEAR(out[(size_t)n], expected[(size_t)n], 2.0e-3)
+                << "block " << maxBlock << " sample " << n;
     }
 }
 
@@ -221,11 +224,13 @@ TEST(Reconfiguration, OfflineBlocksWaitForItInsteadOfPassingUnprocessed)
     rig.prepare();
 
     std::atomic<bool> locked{false};
-    std::thread holder([&] {
-        const juce::ScopedLock hold(rig.processor.getEngineLock());
-        locked = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    });
+    std::thread holder(
+        [&]
+        {
+            const juce::ScopedLock hold(rig.processor.getEngineLock());
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
     while (!locked)
         std::this_thread::yield();
 
