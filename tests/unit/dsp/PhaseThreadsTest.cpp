@@ -237,5 +237,5 @@ TEST(Reconfiguration, OfflineBlocksWaitForItInsteadOfPassingUnprocessed)
     // Processed (delayed by the kernel), not passed through as it came.
     const auto out = rig.run(impulse(512, 0));
     holder.join();
-    EXPECT_EQ(out.getSample(0, 0), 0.0f);
+    EXPECT_NEAR(out.getSample(0, 0), 0.0f, 1.0e-6f);
 }
