@@ -108,10 +108,11 @@ struct Rig
             run(silence);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        // The convolution's loader polls every 10 ms, then fades over 50 ms of audio.
-        for (int i = 0; i < 40; ++i)
+        // The convolution's loader polls every 10 ms and builds the engine on its own thread; the
+        // audio side then fades over 50 ms of audio. Half a second leaves room on a busy machine.
+        for (int i = 0; i < 100; ++i)
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             for (int k = 0; k < juce::jmax(1, 4800 / blockSize); ++k)
                 run(silence);
         }
