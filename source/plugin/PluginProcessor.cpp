@@ -64,6 +64,12 @@ KelvoEQAudioProcessor::~KelvoEQAudioProcessor()
     for (auto* id : kStructuralParameters)
         apvts.removeParameterListener(id, this);
     cancelPendingUpdate();
+
+    // Some hosts destroy the plug-in on a thread other than the framework's message thread (JUCE's LV2
+    // wrapper runs a message thread of its own), so an update may be rebuilding the engine right now:
+    // wait for it, and let none start afterwards.
+    const std::lock_guard<std::mutex> guard(updateGuard);
+    acceptingUpdates = false;
 }
 
 void KelvoEQAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
@@ -187,7 +193,8 @@ void KelvoEQAudioProcessor::parameterChanged(const juce::String&, float)
 
 void KelvoEQAudioProcessor::handleAsyncUpdate()
 {
-    if (reconfigurePending.exchange(false))
+    const std::lock_guard<std::mutex> guard(updateGuard);
+    if (acceptingUpdates && reconfigurePending.exchange(false))
         reconfigureDSP();
 }
 
@@ -203,6 +210,11 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     else if (!dspLock.tryEnter())
         return;
     const ExitOnScopeEnd release{dspLock};
+
+    // Offline, a structural change is built right here rather than whenever the message thread gets
+    // to it, so where it takes effect in a render does not depend on thread timing.
+    if (offline && reconfigurePending.load())
+        reconfigureDSP();
 
     const int n = buffer.getNumSamples();
     const int numIn = getTotalNumInputChannels();

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 /** The plug-in's audio processor: parameters, state, channel layouts and the per-block signal chain.
 
@@ -121,6 +122,10 @@ private:
     std::uint64_t responseHash = 0;
     // Offline and real-time rendering use different convolution engines; a switch redesigns.
     bool lastBlockOffline = false;
+
+    // Held by a running asynchronous update, so destruction can wait for it.
+    std::mutex updateGuard;
+    bool acceptingUpdates = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvoEQAudioProcessor)
 };

@@ -369,15 +369,18 @@ int oversamplerLatency(int order)
 }
 } // namespace
 
-TEST(RenderTool, LinearPhaseRenderThroughTheVst3LinesUpWithTheInput)
+TEST(RenderTool, LinearPhaseRenderThroughBothBundlesLinesUpWithTheInput)
 {
     ScratchDir scratch;
     const auto input = writeSineFile(scratch.dir.getChildFile("sine.wav"), 1.0);
     const auto flat = scratch.dir.getChildFile("flat.xml");
     flat.replaceWithText("<KELVO_EQ><PARAM id=\"b0_on\" value=\"0\"/><PARAM id=\"procMode\" value=\"0\"/></KELVO_EQ>");
 
+    for (const auto& format : formats())
+    {
+    SCOPED_TRACE(format.name);
     auto render = [&](const juce::StringArray& extra, const juce::String& name, RenderSummary& summary) {
-        juce::StringArray args{"--plugin", KELVO_VST3_BUNDLE, "--state", flat.getFullPathName()};
+        juce::StringArray args{"--plugin", format.spec, "--state", flat.getFullPathName()};
         args.addArray(extra);
         args.add(input.getFullPathName());
         args.add(scratch.dir.getChildFile(name).getFullPathName());
@@ -414,6 +417,7 @@ TEST(RenderTool, LinearPhaseRenderThroughTheVst3LinesUpWithTheInput)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = latency; i < in.getNumSamples(); ++i)
             ASSERT_NEAR(raw.getSample(ch, i), compensated.getSample(ch, i - latency), 1.0e-6f) << i;
+    }
 }
 
 TEST(RenderTool, PhaseFixOptionsReachThePlugin)

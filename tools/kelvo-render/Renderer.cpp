@@ -160,6 +160,18 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
             processor.prepareToPlay(rate, options.blockSize);
         }
 
+    // JUCE's LV2 host sends the restored control values with the first processed block and reads the
+    // plug-in's latency port after it: a block of silence lets both arrive before the render starts.
+    if (auto* instance = dynamic_cast<juce::AudioPluginInstance*>(&processor))
+        if (instance->getPluginDescription().pluginFormatName == "LV2")
+        {
+            juce::AudioBuffer<float> silence(juce::jmax(hostBufferChannels(processor), channels + scChannels),
+                                             options.blockSize);
+            silence.clear();
+            juce::MidiBuffer none;
+            processor.processBlock(silence, none);
+        }
+
     const int latency = juce::jmax(0, processor.getLatencySamples());
     const int compensated = options.keepLatency ? 0 : latency;
 

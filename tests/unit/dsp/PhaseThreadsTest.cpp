@@ -239,3 +239,17 @@ TEST(Reconfiguration, OfflineBlocksWaitForItInsteadOfPassingUnprocessed)
     holder.join();
     EXPECT_NEAR(out.getSample(0, 0), 0.0f, 1.0e-6f);
 }
+
+TEST(Reconfiguration, OfflineAStructuralChangeTakesEffectAtTheNextBlock)
+{
+    // No message loop runs here, as in a render whose host delivers parameters with the audio.
+    Rig rig(zeroLatency, 0, true, 512);
+    rig.prepare();
+    EXPECT_EQ(rig.latency(), 0);
+
+    setParam(rig.processor, "procMode", 2.0f);
+    const auto out = rig.run(impulse(4096, 0));
+    EXPECT_EQ(rig.latency(), 2048);
+    EXPECT_GT(std::abs(out.getSample(0, 2048)), 0.9f);
+    EXPECT_LT(std::abs(out.getSample(0, 0)), 1.0e-6f);
+}
