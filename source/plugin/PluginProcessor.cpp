@@ -149,6 +149,7 @@ void KelvoEQAudioProcessor::reconfigureDSP()
     if (latencySamples != getLatencySamples())
         setLatencySamples(latencySamples);
     responseHash = 0;
+    followGlideWithPhaseFix = false;
 }
 
 void KelvoEQAudioProcessor::syncParametersToEngine() noexcept
@@ -299,13 +300,46 @@ void KelvoEQAudioProcessor::handOverPhaseFix(bool offline)
     bool redesign = phaseFix.exchangeMode(newMode) != newMode;
     redesign = responseChanged() || redesign;
 
-    if (!redesign)
-        return;
-    // Offline there is time to wait, and the block must not run on a kernel that is about to change.
+    // The bands glide towards a new setting for a few tens of milliseconds, and a correction designed
+    // in the middle of that would stay wrong until the next edit; so the correction is designed once
+    // more when the glide has arrived.
+    const bool gliding = anyBandGliding();
+
     if (offline)
-        phaseFix.rebuildNow();
-    else
+    {
+        // There is time to design on this thread before the block runs, so no block hears a stale
+        // correction: redesign every block while the bands travel, and once more on arrival.
+        followGlideWithPhaseFix = followGlideWithPhaseFix || redesign;
+        if (followGlideWithPhaseFix)
+        {
+            followGlideWithPhaseFix = gliding;
+            phaseFix.rebuildNow();
+        }
+        return;
+    }
+
+    if (redesign)
+    {
         phaseFix.requestRebuild();
+        followGlideWithPhaseFix = gliding;
+    }
+    else if (followGlideWithPhaseFix && !gliding)
+    {
+        phaseFix.requestRebuild();
+        followGlideWithPhaseFix = false;
+    }
+}
+
+bool KelvoEQAudioProcessor::anyBandGliding() const noexcept
+{
+    for (int b = 0; b < kNumBands; ++b)
+    {
+        const auto& band = eq.getBand(b);
+        if (band.getFrequency() != band.getTargetFrequency() || band.getGain() != band.getTargetGain() ||
+            band.getQ() != band.getTargetQ())
+            return true;
+    }
+    return false;
 }
 
 void KelvoEQAudioProcessor::processZeroLatency(juce::AudioBuffer<float>& main,

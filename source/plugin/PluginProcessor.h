@@ -102,6 +102,7 @@ private:
                             bool offline);
     void processFir(juce::AudioBuffer<float>& main, bool offline);
     void handOverPhaseFix(bool offline);
+    bool anyBandGliding() const noexcept;
     bool responseChanged() noexcept;
     void applyTrim(juce::AudioBuffer<float>& main, float dB) const noexcept;
     void runOutputTaps(juce::AudioBuffer<float>& main);
@@ -122,6 +123,8 @@ private:
     std::uint64_t responseHash = 0;
     // Offline and real-time rendering use different convolution engines; a switch redesigns.
     bool lastBlockOffline = false;
+    // Offline only: the correction is being redesigned every block until the bands stop gliding.
+    bool followGlideWithPhaseFix = false;
 
     // Held by a running asynchronous update, so destruction can wait for it.
     std::mutex updateGuard;

@@ -194,3 +194,64 @@ TEST(PhaseFix, RealTimeDesignerConvergesToTheOfflineResult)
     const auto b = realtime.run(in);
     EXPECT_LT(maxAbsDifference(a, 0, b, 0, 8192), 2.0e-5);
 }
+
+TEST(PhaseFix, OfflineCorrectionEndsOnTheCurveThatWasSet)
+{
+    // A change in mid-render glides the bands for a few tens of milliseconds; offline the correction
+    // follows the glide, so once it has settled the render matches one that had the setting all along.
+    const int total = 48128, change = 12288;
+    const auto in = noise(total, 21);
+
+    PhaseFixRig automated(true, 1.0f, 1);
+    setBand(automated.processor, 0, 0, 2000.0f, 0.0f, 1.0f);
+    automated.prepare();
+    juce::AudioBuffer<float> first(2, change), second(2, total - change);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        first.copyFrom(ch, 0, in, ch, 0, change);
+        second.copyFrom(ch, 0, in, ch, change, total - change);
+    }
+    automated.run(first);
+    setParam(automated.processor, "b0_gain", 9.0f);
+    const auto after = automated.run(second);
+
+    PhaseFixRig reference(true, 1.0f, 1);
+    setBand(reference.processor, 0, 0, 2000.0f, 9.0f, 1.0f);
+    reference.prepare();
+    const auto whole = reference.run(in);
+
+    // 0.4 s after the change: glide, filter memories and both 1024-tap paths have long moved on.
+    const int settled = 19200;
+    EXPECT_LT(maxAbsDifference(after, settled, whole, change + settled, total - change - settled), 1.0e-4);
+}
+
+TEST(PhaseFix, RealTimeCorrectionIsRedesignedWhenTheGlideArrives)
+{
+    const auto in = noise(8192, 22);
+
+    PhaseFixRig automated(true, 1.0f, 1);
+    setBand(automated.processor, 0, 0, 2000.0f, 0.0f, 1.0f);
+    automated.processor.setNonRealtime(false);
+    automated.prepare();
+    automated.settle();
+    automated.run(noise(4096, 23));
+    setParam(automated.processor, "b0_gain", 9.0f);
+    // One block into the glide, let the designer finish the kernel it was asked for: it sees a curve
+    // part of the way there.
+    juce::AudioBuffer<float> silence(2, 512);
+    silence.clear();
+    automated.run(silence);
+    while (!automated.processor.getPhaseFix().isIdle())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    automated.settle();
+    const auto a = automated.run(in);
+
+    PhaseFixRig reference(true, 1.0f, 1);
+    setBand(reference.processor, 0, 0, 2000.0f, 9.0f, 1.0f);
+    reference.processor.setNonRealtime(false);
+    reference.prepare();
+    reference.settle();
+    const auto b = reference.run(in);
+
+    EXPECT_LT(maxAbsDifference(a, 0, b, 0, 8192), 1.0e-4);
+}
