@@ -1,10 +1,30 @@
 #include "dsp/KernelDesignThread.h"
 
+#include <chrono>
+
+namespace
+{
+// Only matters in the rare case that a wake-up slips in between the thread checking its flag and
+// starting to wait; see wake().
+constexpr auto kMissedWakeRecovery = std::chrono::milliseconds(20);
+} // namespace
+
 void KernelDesignThread::wake()
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    // The audio thread wakes the designer, so this must never wait for the mutex. When the designer
+    // holds it (it is checking its flag), the flag is set and the notification sent without it; should
+    // that notification arrive just before the designer starts waiting, its bounded wait still sees
+    // the flag shortly after.
     wakeFlag = true;
-    condition.notify_all();
+    if (mutex.try_lock())
+    {
+        condition.notify_all();
+        mutex.unlock();
+    }
+    else
+    {
+        condition.notify_all();
+    }
 }
 
 void KernelDesignThread::requestRebuild()
@@ -45,7 +65,8 @@ void KernelDesignThread::run()
     {
         {
             std::unique_lock<std::mutex> lock(mutex);
-            condition.wait(lock, [this] { return wakeFlag.load(); });
+            while (!wakeFlag.load())
+                condition.wait_for(lock, kMissedWakeRecovery);
             wakeFlag = false;
         }
 

@@ -22,7 +22,7 @@ class KernelDesignThread : public juce::Thread
 public:
     explicit KernelDesignThread(const juce::String& name) : juce::Thread(name) {}
 
-    /** Lock, set wake, notify, unlock. */
+    /** Sets the wake flag and notifies the thread; never waits (the audio thread calls it). */
     void wake();
 
     /** Sets the rebuild flag, then wakes the thread. */
