@@ -74,26 +74,30 @@ void PhaseFix::process(juce::AudioBuffer<float>& buffer, bool offline) noexcept
     if (!active)
         return;
 
-    const int channels = juce::jmin(dryDelay.getNumChannels(), buffer.getNumChannels());
-    const int n = buffer.getNumSamples();
-    if (channels < 1 || n < 1)
+    const int channels = juce::jmin(dryDelay.getNumChannels(), wet.getNumChannels(), buffer.getNumChannels());
+    const int total = buffer.getNumSamples();
+    const int capacity = wet.getNumSamples();
+    if (channels < 1 || total < 1 || capacity < 1)
         return;
 
-    // Only a block longer than the prepared size can get here without room; the owner cuts host
-    // blocks to that size, so this does not happen in practice.
-    if (wet.getNumChannels() < channels || wet.getNumSamples() < n)
-        wet.setSize(juce::jmax(channels, wet.getNumChannels()), juce::jmax(n, wet.getNumSamples()), true,
-                    false, true);
+    // A block longer than the prepared size goes through in prepared-size pieces: nothing is allocated
+    // on the audio thread.
+    for (int start = 0; start < total; start += capacity)
+        processPiece(buffer.getArrayOfWritePointers(), channels, start, juce::jmin(capacity, total - start),
+                     offline);
+}
 
-    for (int ch = 0; ch < channels; ++ch)
-        wet.copyFrom(ch, 0, buffer, ch, 0, n);
+void PhaseFix::processPiece(float* const* channels, int numChannels, int start, int n, bool offline) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        wet.copyFrom(ch, 0, channels[ch] + start, n);
 
-    convolution.process(wet.getArrayOfWritePointers(), channels, n, offline);
+    convolution.process(wet.getArrayOfWritePointers(), numChannels, n, offline);
 
     const int ring = delayLength + 1;
-    for (int ch = 0; ch < channels; ++ch)
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        float* io = buffer.getWritePointer(ch);
+        float* io = channels[ch] + start;
         const float* corrected = wet.getReadPointer(ch);
         float* delay = dryDelay.getWritePointer(ch);
         int w = writeIndex;

@@ -49,6 +49,7 @@ public:
 
 private:
     void design(bool inPlace) override;
+    void processPiece(float* const* channels, int numChannels, int start, int n, bool offline) noexcept;
 
     KernelConvolution convolution{256};
     juce::dsp::ProcessSpec spec{48000.0, 512, 2};

@@ -255,3 +255,20 @@ TEST(PhaseFix, RealTimeCorrectionIsRedesignedWhenTheGlideArrives)
 
     EXPECT_LT(maxAbsDifference(a, 0, b, 0, 8192), 1.0e-4);
 }
+
+TEST(PhaseFix, BlocksLongerThanPreparedAreProcessedInPieces)
+{
+    EQProcessor eq;
+    eq.prepare(kRate, 2, 256);
+    PhaseFix fix;
+    fix.setEqualiser(&eq);
+    fix.setUp(0, kRate, 256, 2);
+    fix.setAmount(0.5f);
+
+    const auto in = noise(3000, 31);
+    auto out = in;
+    fix.process(out, true); // one block of 3000 against a prepared size of 256
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_NEAR(out.getSample(ch, i), i >= 512 ? in.getSample(ch, i - 512) : 0.0f, 1.0e-6f) << i;
+}
