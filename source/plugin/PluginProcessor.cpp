@@ -10,6 +10,32 @@ bool isMonoOrStereo(const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
 }
+
+// Releases a critical section entered by hand.
+struct ExitOnScopeEnd
+{
+    juce::CriticalSection& section;
+    ~ExitOnScopeEnd() { section.exit(); }
+};
+
+bool isOn(const std::atomic<float>* p)
+{
+    return p != nullptr && p->load() > 0.5f;
+}
+
+// 64-bit FNV-1a over whole values instead of bytes: cheap enough to run on every block.
+struct ResponseHasher
+{
+    std::uint64_t value = 14695981039346656037ull;
+
+    void add(std::int64_t v) noexcept { value = (value ^ (std::uint64_t)v) * 1099511628211ull; }
+};
+
+// Kernel lengths: Natural Phase 2^(9 + o), Linear Phase eight times that, o the oversampling order,
+// so both keep the same length in host samples at every factor.
+constexpr int kNaturalBaseOrder = 9;
+constexpr int kLinearExtraOrder = 3;
+constexpr int kMaxKernelOrder = 16;
 } // namespace
 
 KelvoEQAudioProcessor::KelvoEQAudioProcessor()
@@ -26,6 +52,9 @@ KelvoEQAudioProcessor::KelvoEQAudioProcessor()
     for (int g = 0; g < kNumCachedGlobals; ++g)
         globalParams[(size_t)g] = apvts.getRawParameterValue(kCachedGlobalIDs[(size_t)g]);
 
+    phaseProcessor.setEqualiser(&eq);
+    phaseFix.setEqualiser(&eq);
+
     for (auto* id : kStructuralParameters)
         apvts.addParameterListener(id, this);
 }
@@ -35,6 +64,12 @@ KelvoEQAudioProcessor::~KelvoEQAudioProcessor()
     for (auto* id : kStructuralParameters)
         apvts.removeParameterListener(id, this);
     cancelPendingUpdate();
+
+    // Some hosts destroy the plug-in on a thread other than the framework's message thread (JUCE's LV2
+    // wrapper runs a message thread of its own), so an update may be rebuilding the engine right now:
+    // wait for it, and let none start afterwards.
+    const std::lock_guard<std::mutex> guard(updateGuard);
+    acceptingUpdates = false;
 }
 
 void KelvoEQAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
@@ -56,23 +91,71 @@ void KelvoEQAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock
 void KelvoEQAudioProcessor::reconfigureDSP()
 {
     const juce::ScopedLock lock(dspLock);
+    // This reads every structural parameter afresh, so an update still queued for an earlier change
+    // has nothing left to do (it would otherwise restart the engine in the middle of playback).
+    reconfigurePending = false;
 
     const int channels = juce::jmax(1, getChannelCountOfBus(true, 0));
     procModeIndex = juce::jlimit(0, 2, (int)globalParams[kProcMode]->load());
-    osFactor = 1;
+    const int osOrder = juce::jlimit(0, 3, (int)globalParams[kOsMode]->load());
+    osFactor = 1 << osOrder;
+    const int factor = osFactor;
+    const int hostBlock = maxBlockSize;
 
-    const double fs = osFactor * currentRate;
+    oversampler.reset();
+    sidechainOversampler.reset();
+    int osLatency = 0;
+    if (factor >= 2)
+    {
+        auto makeOversampler = [&](int numChannels) {
+            auto os = std::make_unique<juce::dsp::Oversampling<float>>(
+                (size_t)numChannels, (size_t)osOrder, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                true, true);
+            os->initProcessing((size_t)hostBlock);
+            return os;
+        };
+        oversampler = makeOversampler(channels);
+        osLatency = (int)std::lround(oversampler->getLatencyInSamples());
+        // A block's sidechain must cover the oversampled block, or the engine ignores it.
+        sidechainOversampler = makeOversampler(2);
+    }
+
+    const double fs = factor * currentRate;
     // Targets first, so the prepared bands start exactly on the current settings without a glide.
     syncParametersToEngine();
-    eq.prepare(fs, juce::jmin(channels, 2), osFactor * maxBlockSize);
+    eq.prepare(fs, juce::jmin(channels, 2), factor * hostBlock);
     syncParametersToEngine();
     eq.updateAllCoefficients(0);
 
-    latencySamples = 0;
+    if (osScratch.getNumChannels() != channels || osScratch.getNumSamples() != factor * hostBlock)
+        osScratch.setSize(channels, factor * hostBlock);
+
+    const int mode = procModeIndex;
+    const int firMode = (mode == 1 || mode == 2) ? mode : 0;
+    const int order = juce::jmin(kMaxKernelOrder, kNaturalBaseOrder + osOrder + (mode == 2 ? kLinearExtraOrder : 0));
+    const juce::dsp::ProcessSpec spec{fs, (juce::uint32)juce::jmax(16, factor * hostBlock), (juce::uint32)channels};
+    phaseProcessor.setEqualiser(&eq);
+    phaseProcessor.configure(firMode, order, spec);
+    const int firLatency = firMode != 0 ? ((1 << order) / 2) / factor : 0;
+
+    int phaseFixLatency = 0;
+    if (mode == 0 && isOn(globalParams[kPhaseFix]))
+    {
+        phaseFix.setEqualiser(&eq);
+        phaseFix.setUp(osOrder, fs, factor * hostBlock, channels);
+        phaseFixLatency = phaseFix.getLatency() / factor;
+    }
+    else
+    {
+        phaseFix.tearDown();
+    }
+
+    latencySamples = firLatency + osLatency + phaseFixLatency;
     if (latencySamples != getLatencySamples())
         setLatencySamples(latencySamples);
     responseHash = 0;
     ++reconfigureCount;
+    followGlideWithPhaseFix = false;
 }
 
 void KelvoEQAudioProcessor::syncParametersToEngine() noexcept
@@ -117,7 +200,8 @@ void KelvoEQAudioProcessor::parameterChanged(const juce::String&, float)
 
 void KelvoEQAudioProcessor::handleAsyncUpdate()
 {
-    if (reconfigurePending.exchange(false))
+    const std::lock_guard<std::mutex> guard(updateGuard);
+    if (acceptingUpdates && reconfigurePending.exchange(false))
         reconfigureDSP();
 }
 
@@ -125,9 +209,19 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const juce::ScopedTryLock lock(dspLock);
-    if (!lock.isLocked())
+    // Real time never waits for a reconfiguration: the block passes untouched instead. Offline there
+    // is no deadline, and a block left unprocessed would make the render depend on thread timing.
+    const bool offline = isNonRealtime();
+    if (offline)
+        dspLock.enter();
+    else if (!dspLock.tryEnter())
         return;
+    const ExitOnScopeEnd release{dspLock};
+
+    // Offline, a structural change is built right here rather than whenever the message thread gets
+    // to it, so where it takes effect in a render does not depend on thread timing.
+    if (offline && reconfigurePending.load())
+        reconfigureDSP();
 
     const int n = buffer.getNumSamples();
     const int numIn = getTotalNumInputChannels();
@@ -166,8 +260,212 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
 void KelvoEQAudioProcessor::processMainView(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain)
 {
-    eq.setSidechain(sidechain);
-    eq.process(main);
+    const bool offline = isNonRealtime();
+    if (offline != lastBlockOffline)
+    {
+        lastBlockOffline = offline;
+        responseHash = 0;
+    }
+
+    if (procModeIndex == 0)
+        processZeroLatency(main, sidechain, offline);
+    else
+        processFir(main, offline);
+}
+
+std::uint64_t KelvoEQAudioProcessor::computeResponseHash() const noexcept
+{
+    ResponseHasher hash;
+    for (const auto& p : bandParams)
+    {
+        hash.add(isOn(p[kOn]) ? 1 : 0);
+        hash.add((std::int64_t)p[kType]->load());
+        hash.add((std::int64_t)(p[kFreq]->load() * 10.0f));
+        hash.add((std::int64_t)(p[kGain]->load() * 100.0f));
+        hash.add((std::int64_t)(p[kQ]->load() * 100.0f));
+        hash.add((std::int64_t)p[kSlope]->load());
+        hash.add(isOn(p[kSolo]) ? 1 : 0);
+    }
+    hash.add(isOn(globalParams[kBypass]) ? 1 : 0);
+    return hash.value;
+}
+
+bool KelvoEQAudioProcessor::responseChanged() noexcept
+{
+    const auto hash = computeResponseHash();
+    if (hash == responseHash)
+        return false;
+    responseHash = hash;
+    return true;
+}
+
+void KelvoEQAudioProcessor::handOverPhaseFix(bool offline)
+{
+    const auto* amount = globalParams[kPhaseFixAmt];
+    const auto* mode = globalParams[kPfMode];
+    phaseFix.setAmount(amount != nullptr ? amount->load() : 0.5f);
+
+    const int newMode = juce::jlimit(0, 2, mode != nullptr ? (int)mode->load() : 1);
+    bool redesign = phaseFix.exchangeMode(newMode) != newMode;
+    redesign = responseChanged() || redesign;
+
+    // The bands glide towards a new setting for a few tens of milliseconds, and a correction designed
+    // in the middle of that would stay wrong until the next edit; so the correction is designed once
+    // more when the glide has arrived.
+    const bool gliding = anyBandGliding();
+
+    if (offline)
+    {
+        // There is time to design on this thread before the block runs, so no block hears a stale
+        // correction: redesign every block while the bands travel, and once more on arrival.
+        followGlideWithPhaseFix = followGlideWithPhaseFix || redesign;
+        if (followGlideWithPhaseFix)
+        {
+            followGlideWithPhaseFix = gliding;
+            phaseFix.rebuildNow();
+        }
+        return;
+    }
+
+    if (redesign)
+    {
+        phaseFix.requestRebuild();
+        followGlideWithPhaseFix = gliding;
+    }
+    else if (followGlideWithPhaseFix && !gliding)
+    {
+        phaseFix.requestRebuild();
+        followGlideWithPhaseFix = false;
+    }
+}
+
+bool KelvoEQAudioProcessor::anyBandGliding() const noexcept
+{
+    for (int b = 0; b < kNumBands; ++b)
+    {
+        const auto& band = eq.getBand(b);
+        if (band.getFrequency() != band.getTargetFrequency() || band.getGain() != band.getTargetGain() ||
+            band.getQ() != band.getTargetQ())
+            return true;
+    }
+    return false;
+}
+
+void KelvoEQAudioProcessor::processZeroLatency(juce::AudioBuffer<float>& main,
+                                               const juce::AudioBuffer<float>* sidechain, bool offline)
+{
+    const bool correct = isOn(globalParams[kPhaseFix]);
+    if (correct)
+        handOverPhaseFix(offline);
+
+    if (oversampler == nullptr)
+    {
+        eq.setSidechain(sidechain);
+        eq.process(main);
+        if (correct)
+            phaseFix.process(main, offline);
+        return;
+    }
+
+    const int channels = juce::jmin(main.getNumChannels(), osScratch.getNumChannels());
+    const int total = main.getNumSamples();
+    const int hostBlock = juce::jmax(1, osScratch.getNumSamples() / osFactor);
+
+    // The oversampler is sized for the prepared block; a longer host block goes through in pieces.
+    for (int start = 0; start < total; start += hostBlock)
+    {
+        const int n = juce::jmin(hostBlock, total - start);
+        juce::dsp::AudioBlock<float> block(main.getArrayOfWritePointers(), (size_t)channels, (size_t)start, (size_t)n);
+
+        juce::AudioBuffer<float> sidechainUp;
+        const juce::AudioBuffer<float>* chunkSidechain = nullptr;
+        if (sidechain != nullptr && sidechainOversampler != nullptr && sidechain->getNumChannels() > 0 &&
+            sidechain->getNumSamples() >= start + n)
+        {
+            const int scChannels = juce::jmin(2, sidechain->getNumChannels());
+            const juce::dsp::AudioBlock<const float> scBlock(sidechain->getArrayOfReadPointers(), (size_t)scChannels,
+                                                             (size_t)start, (size_t)n);
+            auto scUp = sidechainOversampler->processSamplesUp(scBlock);
+            float* scPointers[2] = {scUp.getChannelPointer(0),
+                                    scChannels > 1 ? scUp.getChannelPointer(1) : scUp.getChannelPointer(0)};
+            sidechainUp.setDataToReferTo(scPointers, scChannels, (int)scUp.getNumSamples());
+            chunkSidechain = &sidechainUp;
+        }
+        eq.setSidechain(chunkSidechain);
+
+        auto up = oversampler->processSamplesUp(block);
+        const int upSamples = (int)up.getNumSamples();
+        juce::AudioBuffer<float> scratch(osScratch.getArrayOfWritePointers(), channels, upSamples);
+        for (int ch = 0; ch < channels; ++ch)
+            scratch.copyFrom(ch, 0, up.getChannelPointer((size_t)ch), upSamples);
+
+        eq.process(scratch);
+        if (correct)
+            phaseFix.process(scratch, offline);
+
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::copy(up.getChannelPointer((size_t)ch), scratch.getReadPointer(ch), upSamples);
+        oversampler->processSamplesDown(block);
+    }
+    eq.setSidechain(nullptr);
+}
+
+void KelvoEQAudioProcessor::applyTrim(juce::AudioBuffer<float>& main, float dB) const noexcept
+{
+    const float gain = dB > -100.0f ? std::pow(10.0f, 0.05f * dB) : 0.0f;
+    if (std::abs(gain - 1.0f) > 1.0e-6f)
+        main.applyGain(gain);
+}
+
+void KelvoEQAudioProcessor::processFir(juce::AudioBuffer<float>& main, bool offline)
+{
+    // No glide here: the kernel is designed from the exact settings.
+    for (int b = 0; b < kNumBands; ++b)
+        eq.getBand(b).snapToTargets();
+    eq.updateAllCoefficients(0);
+
+    if (responseChanged() && phaseProcessor.getFirMode() != PhaseProcessor::none)
+    {
+        if (offline)
+            phaseProcessor.rebuildNow();
+        else
+            phaseProcessor.requestRebuild();
+    }
+
+    if (isOn(globalParams[kBypass]))
+        return;
+
+    applyTrim(main, globalParams[kInGain]->load());
+
+    const int channels = juce::jmin(main.getNumChannels(), osScratch.getNumChannels());
+    if (oversampler == nullptr)
+    {
+        phaseProcessor.process(main.getArrayOfWritePointers(), channels, main.getNumSamples(), offline);
+    }
+    else
+    {
+        const int total = main.getNumSamples();
+        const int hostBlock = juce::jmax(1, osScratch.getNumSamples() / osFactor);
+        for (int start = 0; start < total; start += hostBlock)
+        {
+            const int n = juce::jmin(hostBlock, total - start);
+            juce::dsp::AudioBlock<float> block(main.getArrayOfWritePointers(), (size_t)channels, (size_t)start,
+                                               (size_t)n);
+            auto up = oversampler->processSamplesUp(block);
+            const int upSamples = (int)up.getNumSamples();
+            for (int ch = 0; ch < channels; ++ch)
+                osScratch.copyFrom(ch, 0, up.getChannelPointer((size_t)ch), upSamples);
+
+            phaseProcessor.process(osScratch.getArrayOfWritePointers(), channels, upSamples, offline);
+
+            for (int ch = 0; ch < channels; ++ch)
+                juce::FloatVectorOperations::copy(up.getChannelPointer((size_t)ch), osScratch.getReadPointer(ch),
+                                                  upSamples);
+            oversampler->processSamplesDown(block);
+        }
+    }
+
+    applyTrim(main, globalParams[kOutGain]->load());
 }
 
 void KelvoEQAudioProcessor::runOutputTaps(juce::AudioBuffer<float>& main)

@@ -8,11 +8,17 @@
 #include "analysis/TruePeakMeter.h"
 #include "analysis/StereoMeter.h"
 #include "dsp/EQProcessor.h"
+#include "dsp/PhaseFix.h"
+#include "dsp/PhaseProcessor.h"
 #include "dsp/PolarityStage.h"
 #include "plugin/ParameterTables.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 /** The plug-in's audio processor: parameters, state, channel layouts and the per-block signal chain.
 
@@ -89,10 +95,25 @@ public:
     /** The engine lock; exposed so tests can prove that a block arriving during a reconfiguration passes. */
     juce::CriticalSection& getEngineLock() noexcept { return dspLock; }
 
+    /** The FIR designer and the phase correction, for tests and measurements. */
+    const PhaseProcessor& getPhaseProcessor() const noexcept { return phaseProcessor; }
+    const PhaseFix& getPhaseFix() const noexcept { return phaseFix; }
+
+    /** Change hash of the response-shaping parameters (band on, type, frequency, gain, Q, slope and
+        solo, then the bypass flag), read from the raw parameter values. */
+    std::uint64_t computeResponseHash() const noexcept;
+
 private:
     using BandParamPointers = std::array<std::atomic<float>*, kNumBandKeys>;
 
     void processMainView(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain);
+    void processZeroLatency(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain,
+                            bool offline);
+    void processFir(juce::AudioBuffer<float>& main, bool offline);
+    void handOverPhaseFix(bool offline);
+    bool anyBandGliding() const noexcept;
+    bool responseChanged() noexcept;
+    void applyTrim(juce::AudioBuffer<float>& main, float dB) const noexcept;
     void runOutputTaps(juce::AudioBuffer<float>& main);
 
     std::array<BandParamPointers, kNumBands> bandParams{};
@@ -100,8 +121,23 @@ private:
 
     PolarityStage polarity;
 
+    PhaseProcessor phaseProcessor;
+    PhaseFix phaseFix;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    // Brings the sidechain to the processing rate alongside the main signal, with the same delay.
+    std::unique_ptr<juce::dsp::Oversampling<float>> sidechainOversampler;
+    juce::AudioBuffer<float> osScratch;
+
     juce::CriticalSection dspLock;
     std::uint64_t responseHash = 0;
+    // Offline and real-time rendering use different convolution engines; a switch redesigns.
+    bool lastBlockOffline = false;
+    // Offline only: the correction is being redesigned every block until the bands stop gliding.
+    bool followGlideWithPhaseFix = false;
+
+    // Held by a running asynchronous update, so destruction can wait for it.
+    std::mutex updateGuard;
+    bool acceptingUpdates = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvoEQAudioProcessor)
 };

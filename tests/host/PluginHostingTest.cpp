@@ -5,6 +5,8 @@
 #include "TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -309,6 +311,16 @@ TEST(RenderTool, BadInputIsAOneLineErrorAndWritesNothing)
         {"bad preset file", {"--preset", badState.getFullPathName(), in, out}, "not a valid KELVO EQ preset"},
         {"analyze two files", {"--analyze", in, out}, "exactly one INPUT"},
         {"analyze missing", {"--analyze", "/nonexistent/in.wav"}, "does not exist"},
+        {"unknown mode", {"--mode", "minimum", in, out}, "--mode"},
+        {"mode missing value", {in, out, "--mode"}, "needs a value"},
+        {"oversampling 3", {"--oversampling", "3", in, out}, "--oversampling"},
+        {"oversampling 16", {"--oversampling", "16", in, out}, "--oversampling"},
+        {"oversampling word", {"--oversampling", "2x", in, out}, "--oversampling"},
+        {"phase fix above 1", {"--phase-fix", "1.25", in, out}, "--phase-fix"},
+        {"phase fix off step", {"--phase-fix", "0.3", in, out}, "--phase-fix"},
+        {"phase fix negative", {"--phase-fix", "-0.5", in, out}, "--phase-fix"},
+        {"phase fix word", {"--phase-fix", "full", in, out}, "--phase-fix"},
+        {"phase fix mode", {"--phase-fix-mode=extreme", in, out}, "--phase-fix-mode"},
     };
 
     for (const auto& c : cases)
@@ -400,4 +412,93 @@ TEST(RenderTool, ReportsLoudnessAsTextAndJson)
     const auto listing = runTool({"--list-presets"});
     EXPECT_EQ(listing.exitCode, 0);
     EXPECT_TRUE(listing.output.startsWith("Vocal:\n  Vocal Clarity")) << listing.output;
+namespace
+{
+// A 1 kHz sine: far from both band edges, so a flat linear-phase curve passes it unchanged.
+juce::File writeSineFile(const juce::File& file, double seconds)
+{
+    juce::AudioBuffer<float> audio(2, (int)(seconds * kRate));
+    testsignals::fillSine(audio, 1000.0, kRate, 0.5f);
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(file.createOutputStream().release(), kRate, 2, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    return file;
+}
+
+int oversamplerLatency(int order)
+{
+    juce::dsp::Oversampling<float> os(2, (size_t)order, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                                      true, true);
+    os.initProcessing(512);
+    return (int)std::lround(os.getLatencyInSamples());
+}
+} // namespace
+
+TEST(RenderTool, LinearPhaseRenderThroughBothBundlesLinesUpWithTheInput)
+{
+    ScratchDir scratch;
+    const auto input = writeSineFile(scratch.dir.getChildFile("sine.wav"), 1.0);
+    const auto flat = scratch.dir.getChildFile("flat.xml");
+    flat.replaceWithText("<KELVO_EQ><PARAM id=\"b0_on\" value=\"0\"/><PARAM id=\"procMode\" value=\"0\"/></KELVO_EQ>");
+
+    for (const auto& format : formats())
+    {
+    SCOPED_TRACE(format.name);
+    auto render = [&](const juce::StringArray& extra, const juce::String& name, RenderSummary& summary) {
+        juce::StringArray args{"--plugin", format.spec, "--state", flat.getFullPathName()};
+        args.addArray(extra);
+        args.add(input.getFullPathName());
+        args.add(scratch.dir.getChildFile(name).getFullPathName());
+        const auto parsed = parseRenderOptions(args);
+        EXPECT_TRUE(parsed.options.has_value()) << parsed.error;
+        juce::String error;
+        EXPECT_TRUE(renderFile(*parsed.options, summary, error)) << error;
+        return readFile(scratch.dir.getChildFile(name));
+    };
+
+    RenderSummary compensatedSummary, rawSummary;
+    // The options win over the state's Zero Latency.
+    const auto compensated = render({"--mode", "linear", "--oversampling", "2"}, "linear.wav", compensatedSummary);
+    const auto raw = render({"--mode=linear", "--oversampling=2", "--keep-latency"}, "raw.wav", rawSummary);
+    const auto in = readFile(input);
+
+    const int latency = 2048 + oversamplerLatency(1);
+    EXPECT_EQ(compensatedSummary.latency, latency);
+    EXPECT_EQ(rawSummary.latency, latency);
+    ASSERT_EQ(compensated.getNumSamples(), in.getNumSamples());
+    ASSERT_EQ(raw.getNumSamples(), in.getNumSamples());
+
+    // Compensated: the flat curve nulls against the input (edges aside, where the kernel meets the
+    // start and end of the file).
+    const int edge = 4800;
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = edge; i < in.getNumSamples() - edge; ++i)
+            worst = juce::jmax(worst, std::abs(compensated.getSample(ch, i) - in.getSample(ch, i)));
+    EXPECT_LT(worst, 2.0e-3f);
+
+    // Kept latency: the same stream, later by exactly the reported latency (to float rounding: the
+    // last, shorter block is split differently in the two runs).
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = latency; i < in.getNumSamples(); ++i)
+            ASSERT_NEAR(raw.getSample(ch, i), compensated.getSample(ch, i - latency), 1.0e-6f) << i;
+    }
+}
+
+TEST(RenderTool, PhaseFixOptionsReachThePlugin)
+{
+    ScratchDir scratch;
+    const auto input = writeSineFile(scratch.dir.getChildFile("sine.wav"), 0.5);
+    RenderSummary summary;
+    juce::String error;
+    const auto parsed = parseRenderOptions({"--phase-fix", "0.75", "--phase-fix-mode", "safe", "--oversampling", "4",
+                                            input.getFullPathName(),
+                                            scratch.dir.getChildFile("out.wav").getFullPathName()});
+    ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+    EXPECT_EQ(parameterOverrides(*parsed.options)["phaseFix"], "1");
+    EXPECT_EQ(parameterOverrides(*parsed.options)["pfMode"], "0");
+    ASSERT_TRUE(renderFile(*parsed.options, summary, error)) << error;
+    EXPECT_EQ(summary.latency, 512 + oversamplerLatency(2));
 }

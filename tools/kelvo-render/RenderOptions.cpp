@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include <cmath>
+
 namespace
 {
 bool parseInt(const juce::String& text, int& value)
@@ -12,7 +14,47 @@ bool parseInt(const juce::String& text, int& value)
     value = trimmed.getIntValue();
     return true;
 }
+// One of the listed words, as its index; -1 for anything else.
+int parseWord(const juce::String& text, const juce::StringArray& words)
+{
+    return words.indexOf(text.trim().toLowerCase());
+}
+
+// 0, 0.25, 0.5, 0.75 or 1, written any plain decimal way ("1", "1.0", ".5").
+bool parseQuarterStep(const juce::String& text, float& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || !trimmed.containsOnly("0123456789.") || trimmed.length() > 12 ||
+        trimmed.indexOfChar('.') != trimmed.lastIndexOfChar('.') || trimmed == ".")
+        return false;
+    const double v = trimmed.getDoubleValue();
+    const double quarters = v * 4.0;
+    if (v < 0.0 || v > 1.0 || quarters != std::floor(quarters))
+        return false;
+    value = (float)v;
+    return true;
+}
+
+const juce::StringArray kModeWords{"zero", "natural", "linear"};
+const juce::StringArray kPhaseFixModeWords{"safe", "balanced", "strong"};
 } // namespace
+
+juce::StringPairArray parameterOverrides(const RenderOptions& options)
+{
+    juce::StringPairArray values;
+    if (options.processingMode >= 0)
+        values.set("procMode", juce::String(options.processingMode));
+    if (options.oversamplingOrder >= 0)
+        values.set("osMode", juce::String(options.oversamplingOrder));
+    if (options.phaseFixAmount >= 0.0f)
+    {
+        values.set("phaseFix", "1");
+        values.set("phaseFixAmt", juce::String(options.phaseFixAmount));
+    }
+    if (options.phaseFixMode >= 0)
+        values.set("pfMode", juce::String(options.phaseFixMode));
+    return values;
+}
 
 juce::String renderUsage()
 {
@@ -33,6 +75,16 @@ juce::String renderUsage()
            "  --report              print the output's loudness, true peak and master-check verdicts\n"
            "  --json                print the report as JSON (implies --report)\n"
            "  --analyze             measure INPUT only; nothing is rendered or written\n"
+           "  --mode zero|natural|linear\n"
+           "                        processing mode (Zero Latency, Natural Phase, Linear Phase)\n"
+           "  --oversampling 1|2|4|8\n"
+           "                        oversampling factor\n"
+           "  --phase-fix AMOUNT    switch Phase Fix on with AMOUNT 0, 0.25, 0.5, 0.75 or 1\n"
+           "  --phase-fix-mode safe|balanced|strong\n"
+           "                        Phase Fix mode\n"
+           "                        (these four override the same settings of --state and --preset)\n"
+           "  --keep-latency        keep the plug-in's latency in the output (by default the output is\n"
+           "                        shifted back so it lines up with the input sample for sample)\n"
            "  --quiet               no progress bar\n"
            "  --help                show this help\n";
 }
@@ -97,6 +149,41 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
         else if (name == "--analyze")
         {
             options.analyze = true;
+        }
+        else if (name == "--keep-latency")
+        {
+            options.keepLatency = true;
+        }
+        else if (name == "--mode" || name == "--oversampling" || name == "--phase-fix" || name == "--phase-fix-mode")
+        {
+            juce::String v;
+            if (!takeValue(v) || v.isEmpty())
+                return fail(name + " needs a value");
+
+            if (name == "--mode")
+            {
+                options.processingMode = parseWord(v, kModeWords);
+                if (options.processingMode < 0)
+                    return fail("--mode must be zero, natural or linear, got '" + v + "'");
+            }
+            else if (name == "--oversampling")
+            {
+                int factor = 0;
+                if (!parseInt(v, factor) || (factor != 1 && factor != 2 && factor != 4 && factor != 8))
+                    return fail("--oversampling must be 1, 2, 4 or 8, got '" + v + "'");
+                options.oversamplingOrder = factor == 1 ? 0 : factor == 2 ? 1 : factor == 4 ? 2 : 3;
+            }
+            else if (name == "--phase-fix")
+            {
+                if (!parseQuarterStep(v, options.phaseFixAmount))
+                    return fail("--phase-fix must be 0, 0.25, 0.5, 0.75 or 1, got '" + v + "'");
+            }
+            else
+            {
+                options.phaseFixMode = parseWord(v, kPhaseFixModeWords);
+                if (options.phaseFixMode < 0)
+                    return fail("--phase-fix-mode must be safe, balanced or strong, got '" + v + "'");
+            }
         }
         else if (name == "--plugin" || name == "--sidechain" || name == "--state" || name == "--preset" || name == "--block" ||
                  name == "--bit-depth")

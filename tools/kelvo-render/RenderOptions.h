@@ -13,6 +13,12 @@ struct RenderOptions
     juce::String stateFile; // empty: default settings
     juce::String preset;    // factory preset name or preset file, applied on top of the state
     int blockSize = 512;
+    // Processing settings applied on top of the state; -1 leaves the state's (or default) value.
+    int processingMode = -1;     // "procMode": 0 zero, 1 natural, 2 linear
+    int oversamplingOrder = -1;  // "osMode": 0 ... 3 for 1x ... 8x
+    float phaseFixAmount = -1.0f; // "phaseFixAmt"; setting it also switches "phaseFix" on
+    int phaseFixMode = -1;       // "pfMode": 0 safe, 1 balanced, 2 strong
+    bool keepLatency = false;    // leave the plug-in's latency in the output instead of compensating
     int bitDepth = 0; // 0: the input's own depth
     bool help = false;
     bool quiet = false;
@@ -32,5 +38,8 @@ struct ParseResult
 };
 
 ParseResult parseRenderOptions(const juce::StringArray& args);
+
+/** The parameter values (id, plain value) that the processing options above stand for. */
+juce::StringPairArray parameterOverrides(const RenderOptions& options);
 
 juce::String renderUsage();

@@ -121,6 +121,7 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
     juce::MemoryBlock state;
     if (!buildRenderState(options, state, error))
         return false;
+    mergeParameterOverrides(state, parameterOverrides(options));
 
     int bits = options.bitDepth != 0 ? options.bitDepth : (int)reader->bitsPerSample;
     if (options.bitDepth == 0 && reader->usesFloatingPointData)
@@ -149,8 +150,30 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
     if (!state.isEmpty() && !applyPluginState(processor, state, error))
         return false;
     processor.prepareToPlay(rate, options.blockSize);
+    // JUCE's VST3 host reads the latency before it activates the plug-in, and the plug-in only knows its
+    // latency once activated; the host hears of the change through a restart request delivered on its
+    // message thread, which this tool does not run. A second preparation reads the settled value.
+    if (auto* instance = dynamic_cast<juce::AudioPluginInstance*>(&processor))
+        if (instance->getPluginDescription().pluginFormatName == "VST3")
+        {
+            processor.releaseResources();
+            processor.prepareToPlay(rate, options.blockSize);
+        }
+
+    // JUCE's LV2 host sends the restored control values with the first processed block and reads the
+    // plug-in's latency port after it: a block of silence lets both arrive before the render starts.
+    if (auto* instance = dynamic_cast<juce::AudioPluginInstance*>(&processor))
+        if (instance->getPluginDescription().pluginFormatName == "LV2")
+        {
+            juce::AudioBuffer<float> silence(juce::jmax(hostBufferChannels(processor), channels + scChannels),
+                                             options.blockSize);
+            silence.clear();
+            juce::MidiBuffer none;
+            processor.processBlock(silence, none);
+        }
 
     const int latency = juce::jmax(0, processor.getLatencySamples());
+    const int compensated = options.keepLatency ? 0 : latency;
 
     juce::TemporaryFile temp(outputFile, juce::TemporaryFile::useHiddenFile);
     std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -177,9 +200,10 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
     juce::MidiBuffer midi;
 
     // The processed stream is shifted by the plug-in's latency: feed that many extra samples and drop as
-    // many from the start, so the output lines up with the input sample for sample.
-    const juce::int64 totalIn = length + latency;
-    juce::int64 toSkip = latency;
+    // many from the start, so the output lines up with the input sample for sample (unless the caller
+    // wants the raw, delayed stream).
+    const juce::int64 totalIn = length + compensated;
+    juce::int64 toSkip = compensated;
     float peakIn = 0.0f, peakOut = 0.0f;
     double lastReported = -1.0;
 

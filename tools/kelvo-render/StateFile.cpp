@@ -93,3 +93,30 @@ bool loadStateFile(const juce::File& file, juce::MemoryBlock& blob, juce::String
     juce::AudioProcessor::copyXmlToBinary(*xml, blob);
     return true;
 }
+
+void mergeParameterOverrides(juce::MemoryBlock& blob, const juce::StringPairArray& overrides)
+{
+    if (overrides.size() == 0)
+        return;
+
+    std::unique_ptr<juce::XmlElement> xml;
+    if (!blob.isEmpty())
+        xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), (int)blob.getSize());
+    if (xml == nullptr)
+        xml = std::make_unique<juce::XmlElement>(kRootTag);
+
+    for (int i = 0; i < overrides.size(); ++i)
+    {
+        const auto id = overrides.getAllKeys()[i];
+        auto* param = xml->getChildByAttribute("id", id);
+        if (param == nullptr)
+        {
+            param = xml->createNewChildElement("PARAM");
+            param->setAttribute("id", id);
+        }
+        param->setAttribute("value", overrides.getAllValues()[i]);
+    }
+
+    blob.reset();
+    juce::AudioProcessor::copyXmlToBinary(*xml, blob);
+}

@@ -1,0 +1,116 @@
+#include "dsp/PhaseFix.h"
+#include "dsp/EQProcessor.h"
+
+PhaseFix::PhaseFix() : KernelDesignThread("KELVO-PhaseFix") {}
+
+PhaseFix::~PhaseFix()
+{
+    stop();
+}
+
+void PhaseFix::setUp(int osOrder, double fs, int maxProcessingBlock, int numChannels)
+{
+    stop();
+
+    sampleRate = fs;
+    order = 10 + juce::jmin(osOrder, 4);
+    const int n = 1 << order;
+    const int block = juce::jmax(16, maxProcessingBlock);
+    const int channels = juce::jmax(1, numChannels);
+    spec = {fs, (juce::uint32)block, (juce::uint32)channels};
+
+    convolution.prepare(spec, n);
+    if (designer.getOrder() != order || !designer.isPrepared())
+        designer.prepare(order);
+
+    delayLength = n / 2;
+    latency = n / 2;
+    dryDelay.setSize(channels, delayLength + 1);
+    dryDelay.clear();
+    writeIndex = 0;
+    wet.setSize(channels, block);
+
+    active = true;
+    rebuild = true;
+    start();
+}
+
+void PhaseFix::tearDown()
+{
+    if (!active && dryDelay.getNumSamples() == 0)
+        return;
+
+    // Stopped first: the designer reads `active`.
+    stop();
+    active = false;
+    convolution.reset();
+    dryDelay.setSize(0, 0);
+    wet.setSize(0, 0);
+    writeIndex = 0;
+}
+
+void PhaseFix::design(bool inPlace)
+{
+    if (eq == nullptr || !active)
+        return;
+
+    const auto& kernel = designer.design(*eq, sampleRate, mode.load());
+    const int n = (int)kernel.size();
+
+    if (inPlace)
+    {
+        convolution.setKernelNow(kernel.data(), n);
+    }
+    else
+    {
+        juce::AudioBuffer<float> buffer(1, n);
+        buffer.copyFrom(0, 0, kernel.data(), n);
+        convolution.publish(std::move(buffer));
+    }
+}
+
+void PhaseFix::process(juce::AudioBuffer<float>& buffer, bool offline) noexcept
+{
+    if (!active)
+        return;
+
+    const int channels = juce::jmin(dryDelay.getNumChannels(), wet.getNumChannels(), buffer.getNumChannels());
+    const int total = buffer.getNumSamples();
+    const int capacity = wet.getNumSamples();
+    if (channels < 1 || total < 1 || capacity < 1)
+        return;
+
+    // A block longer than the prepared size goes through in prepared-size pieces: nothing is allocated
+    // on the audio thread.
+    for (int start = 0; start < total; start += capacity)
+        processPiece(buffer.getArrayOfWritePointers(), channels, start, juce::jmin(capacity, total - start),
+                     offline);
+}
+
+void PhaseFix::processPiece(float* const* channels, int numChannels, int start, int n, bool offline) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        wet.copyFrom(ch, 0, channels[ch] + start, n);
+
+    convolution.process(wet.getArrayOfWritePointers(), numChannels, n, offline);
+
+    const int ring = delayLength + 1;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* io = channels[ch] + start;
+        const float* corrected = wet.getReadPointer(ch);
+        float* delay = dryDelay.getWritePointer(ch);
+        int w = writeIndex;
+
+        for (int i = 0; i < n; ++i)
+        {
+            // The slot after the write position was written delayLength samples ago.
+            const int read = w + 1 == ring ? 0 : w + 1;
+            const float delayed = delay[read];
+            delay[w] = io[i];
+            io[i] = delayed + amount * (corrected[i] - delayed);
+            w = read;
+        }
+    }
+    writeIndex = (writeIndex + n) % ring;
+}

@@ -1,0 +1,59 @@
+#include "dsp/PhaseProcessor.h"
+#include "dsp/EQProcessor.h"
+
+PhaseProcessor::PhaseProcessor() : KernelDesignThread("KELVO-PhaseKernel") {}
+
+PhaseProcessor::~PhaseProcessor()
+{
+    stop();
+}
+
+void PhaseProcessor::configure(int newFirMode, int newOrder, const juce::dsp::ProcessSpec& newSpec)
+{
+    stop();
+
+    firMode = newFirMode;
+    order = newOrder;
+    spec = newSpec;
+    sampleRate = newSpec.sampleRate;
+
+    const int n = 1 << order;
+    convolution.prepare(spec, n);
+    if (designer.getOrder() != order || !designer.isPrepared())
+        designer.prepare(order);
+
+    latency = n / 2;
+    prepared = true;
+    rebuild = true;
+
+    if (firMode != none)
+        start();
+}
+
+void PhaseProcessor::design(bool inPlace)
+{
+    if (eq == nullptr || !prepared)
+        return;
+
+    const auto& kernel = designer.design(*eq, sampleRate);
+    const int n = (int)kernel.size();
+
+    if (inPlace)
+    {
+        convolution.setKernelNow(kernel.data(), n);
+    }
+    else
+    {
+        juce::AudioBuffer<float> buffer(1, n);
+        buffer.copyFrom(0, 0, kernel.data(), n);
+        convolution.publish(std::move(buffer));
+    }
+    latency = n / 2;
+}
+
+void PhaseProcessor::process(float* const* channels, int numChannels, int numSamples, bool offline) noexcept
+{
+    if (!prepared || firMode == none)
+        return;
+    convolution.process(channels, numChannels, numSamples, offline);
+}
