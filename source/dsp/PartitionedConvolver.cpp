@@ -1,33 +1,79 @@
 #include "dsp/PartitionedConvolver.h"
 
 #include <algorithm>
-#include <cstring>
 
-void PartitionedConvolver::prepare(int numChannels, int newKernelLength, int maxBlockSize)
+void PartitionedConvolver::prepare(int numChannels, int newKernelLength, int maxBlockSize, int fadeLength)
 {
+    juce::ignoreUnused(numChannels); // one or two channels share the complex signal either way
     kernelLength = juce::nextPowerOfTwo(std::max(1, newKernelLength));
     // One partition per typical block keeps the per-block work at one forward and one inverse
     // transform; it never exceeds the kernel so short kernels stay a single partition.
     partition = std::min(kernelLength, std::max(64, juce::nextPowerOfTwo(std::max(1, maxBlockSize))));
     numPartitions = kernelLength / partition;
-    bins = partition + 1;
+    fftSize = 2 * partition;
+    fadeSamples = std::max(1, fadeLength);
 
-    const int fftSize = 2 * partition;
     fft = std::make_unique<juce::dsp::FFT>(juce::roundToInt(std::log2((double)fftSize)));
-    work.assign((size_t)(2 * fftSize), 0.0f);
-    kernelSpectra.assign((size_t)numPartitions * (size_t)bins, {});
 
-    state.resize((size_t)std::max(1, numChannels));
-    for (auto& c : state)
+    const auto bins = (size_t)fftSize;
+    window.assign(bins, {});
+    history.assign((size_t)numPartitions * bins, {});
+    for (auto* v : {&spectrum, &product, &output, &fadeOutput, &tail, &fadeTail, &designIn, &designOut})
+        v->assign(bins, {});
+    for (auto& s : slots)
     {
-        c.window.assign((size_t)fftSize, 0.0f);
-        c.history.assign((size_t)numPartitions * (size_t)bins, {});
-        c.tailSum.assign((size_t)bins, {});
+        s.spectra.assign((size_t)numPartitions * bins, {});
+        s.length = 0;
     }
+    for (auto& used : slotInUse)
+        used.store(false);
+    mailbox.store(-1);
+    fading.store(false);
+    current = -1;
+    previous = -1;
 
     const float unit = 1.0f;
     setKernel(&unit, 1);
     reset();
+}
+
+int PartitionedConvolver::acquireFreeSlot() noexcept
+{
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        bool expected = false;
+        if (slotInUse[(size_t)s].compare_exchange_strong(expected, true, std::memory_order_acq_rel))
+            return s;
+    }
+    return -1;
+}
+
+void PartitionedConvolver::releaseSlot(int slot) noexcept
+{
+    if (slot >= 0)
+        slotInUse[(size_t)slot].store(false, std::memory_order_release);
+}
+
+void PartitionedConvolver::writeSpectra(int slot, const float* kernel, int length, Complex* in, Complex* out) noexcept
+{
+    length = std::clamp(length, 0, kernelLength);
+    auto& s = slots[(size_t)slot];
+    s.length = length;
+
+    for (int p = 0; p < numPartitions; ++p)
+    {
+        // Each kernel partition fills the first half of its window; the zero half makes the
+        // circular product a linear one for the outputs that are kept.
+        std::fill(in, in + fftSize, Complex{});
+        const int start = p * partition;
+        const int count = std::clamp(length - start, 0, partition);
+        for (int i = 0; i < count; ++i)
+            in[i] = Complex(kernel[start + i], 0.0f);
+
+        fft->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(in),
+                     reinterpret_cast<juce::dsp::Complex<float>*>(out), false);
+        std::copy_n(out, fftSize, s.spectra.data() + (size_t)p * (size_t)fftSize);
+    }
 }
 
 void PartitionedConvolver::setKernel(const float* kernel, int length) noexcept
@@ -35,94 +81,159 @@ void PartitionedConvolver::setKernel(const float* kernel, int length) noexcept
     if (fft == nullptr)
         return;
 
-    length = std::clamp(length, 0, kernelLength);
-    auto* w = work.data();
+    const int slot = acquireFreeSlot();
+    if (slot < 0)
+        return; // cannot happen: at most four slots are ever held
+    writeSpectra(slot, kernel, length, designIn.data(), designOut.data());
+    releaseSlot(mailbox.exchange(-1, std::memory_order_acq_rel));
+    switchTo(slot, false);
+}
 
-    for (int p = 0; p < numPartitions; ++p)
+void PartitionedConvolver::publish(const float* kernel, int length) noexcept
+{
+    if (fft == nullptr)
+        return;
+
+    const int slot = acquireFreeSlot();
+    if (slot < 0)
+        return;
+    writeSpectra(slot, kernel, length, designIn.data(), designOut.data());
+    releaseSlot(mailbox.exchange(slot, std::memory_order_acq_rel));
+}
+
+void PartitionedConvolver::switchTo(int slot, bool fade) noexcept
+{
+    if (fade && current >= 0)
     {
-        std::fill(work.begin(), work.end(), 0.0f);
-        const int start = p * partition;
-        const int count = std::clamp(length - start, 0, partition);
-        if (count > 0)
-            std::memcpy(w, kernel + start, sizeof(float) * (size_t)count);
-
-        fft->performRealOnlyForwardTransform(w, true);
-        std::copy_n(reinterpret_cast<const Complex*>(w), bins, spectrumOf(kernelSpectra, p));
+        endFade();
+        previous = current;
+        std::swap(tail, fadeTail); // the outgoing kernel keeps the tail it had
+        fadePosition = 0;
+        fading.store(true, std::memory_order_release);
+    }
+    else
+    {
+        endFade();
+        releaseSlot(current);
     }
 
-    // The completed windows must now be weighed with the new kernel.
-    for (auto& c : state)
-        updateTailSum(c);
+    current = slot;
+    computeTail(current, tail);
+    currentLength.store(slots[(size_t)slot].length, std::memory_order_relaxed);
+}
+
+void PartitionedConvolver::endFade() noexcept
+{
+    releaseSlot(previous);
+    previous = -1;
+    fading.store(false, std::memory_order_release);
 }
 
 void PartitionedConvolver::reset() noexcept
 {
     position = 0;
     newest = 0;
-    for (auto& c : state)
-    {
-        std::fill(c.window.begin(), c.window.end(), 0.0f);
-        std::fill(c.history.begin(), c.history.end(), Complex{});
-        std::fill(c.tailSum.begin(), c.tailSum.end(), Complex{});
-    }
+    std::fill(window.begin(), window.end(), Complex{});
+    std::fill(history.begin(), history.end(), Complex{});
+    std::fill(tail.begin(), tail.end(), Complex{});
+    std::fill(fadeTail.begin(), fadeTail.end(), Complex{});
+    endFade();
 }
 
-void PartitionedConvolver::updateTailSum(Channel& c) noexcept
+void PartitionedConvolver::computeTail(int slot, std::vector<Complex>& sum) noexcept
 {
-    std::fill(c.tailSum.begin(), c.tailSum.end(), Complex{});
+    std::fill(sum.begin(), sum.end(), Complex{});
 
     // The window completed j partitions ago meets kernel partition j.
     for (int j = 1; j < numPartitions; ++j)
     {
-        const int slot = ((newest - (j - 1)) % numPartitions + numPartitions) % numPartitions;
-        const Complex* x = spectrumOf(c.history, slot);
-        const Complex* h = spectrumOf(kernelSpectra, j);
-        Complex* acc = c.tailSum.data();
-        for (int k = 0; k < bins; ++k)
+        const int ring = ((newest - (j - 1)) % numPartitions + numPartitions) % numPartitions;
+        const Complex* x = history.data() + (size_t)ring * (size_t)fftSize;
+        const Complex* h = kernelPartition(slot, j);
+        Complex* acc = sum.data();
+        for (int k = 0; k < fftSize; ++k)
             acc[k] += x[k] * h[k];
     }
 }
 
-void PartitionedConvolver::processChunk(Channel& c, float* samples, int numSamples) noexcept
+void PartitionedConvolver::convolveChunk(int slot, const std::vector<Complex>& sum, std::vector<Complex>& out) noexcept
 {
-    std::memcpy(c.window.data() + partition + position, samples, sizeof(float) * (size_t)numSamples);
+    const Complex* x = spectrum.data();
+    const Complex* h0 = kernelPartition(slot, 0);
+    const Complex* t = sum.data();
+    Complex* p = product.data();
+    for (int k = 0; k < fftSize; ++k)
+        p[k] = x[k] * h0[k] + t[k];
+
+    fft->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(product.data()),
+                 reinterpret_cast<juce::dsp::Complex<float>*>(out.data()), true);
+}
+
+void PartitionedConvolver::processChunk(float* left, float* right, int numSamples) noexcept
+{
+    Complex* w = window.data() + partition + position;
+    for (int i = 0; i < numSamples; ++i)
+        w[i] = Complex(left[i], right != nullptr ? right[i] : 0.0f);
 
     // The part of the partition still to come is zero in the window; it only reaches outputs
     // after this chunk, which are recomputed when their samples arrive.
-    auto* w = work.data();
-    std::memcpy(w, c.window.data(), sizeof(float) * (size_t)(2 * partition));
-    std::fill(work.begin() + 2 * partition, work.end(), 0.0f);
-    fft->performRealOnlyForwardTransform(w, true);
+    fft->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(window.data()),
+                 reinterpret_cast<juce::dsp::Complex<float>*>(spectrum.data()), false);
 
-    auto* spectrum = reinterpret_cast<Complex*>(w);
-    const bool completes = position + numSamples == partition;
-    if (completes)
-        std::copy_n(spectrum, bins, spectrumOf(c.history, (newest + 1) % numPartitions));
+    if (position + numSamples == partition)
+        std::copy(spectrum.begin(), spectrum.end(),
+                  history.begin() + (std::ptrdiff_t)(((newest + 1) % numPartitions) * fftSize));
 
-    const Complex* h0 = spectrumOf(kernelSpectra, 0);
-    const Complex* tail = c.tailSum.data();
-    for (int k = 0; k < bins; ++k)
-        spectrum[k] = spectrum[k] * h0[k] + tail[k];
+    convolveChunk(current, tail, output);
+    const Complex* y = output.data() + partition + position;
 
-    fft->performRealOnlyInverseTransform(w);
-    std::memcpy(samples, w + partition + position, sizeof(float) * (size_t)numSamples);
+    if (previous < 0)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = y[i].real();
+            if (right != nullptr)
+                right[i] = y[i].imag();
+        }
+        return;
+    }
+
+    convolveChunk(previous, fadeTail, fadeOutput);
+    const Complex* old = fadeOutput.data() + partition + position;
+    const float step = 1.0f / (float)fadeSamples;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = std::min(1.0f, (float)(fadePosition + i + 1) * step);
+        const Complex mixed = old[i] + g * (y[i] - old[i]);
+        left[i] = mixed.real();
+        if (right != nullptr)
+            right[i] = mixed.imag();
+    }
+    fadePosition += numSamples;
+    if (fadePosition >= fadeSamples)
+        endFade();
 }
 
-void PartitionedConvolver::process(float* const* channels, int numChannels, int numSamples) noexcept
+void PartitionedConvolver::process(float* const* channels, int numChannels, int numSamples, bool takePublished) noexcept
 {
-    if (fft == nullptr)
+    if (fft == nullptr || numChannels < 1 || numSamples < 1)
         return;
 
-    const int used = std::min(numChannels, (int)state.size());
+    if (takePublished && previous < 0)
+    {
+        const int slot = mailbox.exchange(-1, std::memory_order_acq_rel);
+        if (slot >= 0)
+            switchTo(slot, true);
+    }
+
+    float* left = channels[0];
+    float* right = numChannels > 1 ? channels[1] : nullptr;
     int done = 0;
 
     while (done < numSamples)
     {
         const int chunk = std::min(numSamples - done, partition - position);
-
-        for (int ch = 0; ch < used; ++ch)
-            processChunk(state[(size_t)ch], channels[ch] + done, chunk);
-
+        processChunk(left + done, right != nullptr ? right + done : nullptr, chunk);
         position += chunk;
         done += chunk;
 
@@ -130,13 +241,11 @@ void PartitionedConvolver::process(float* const* channels, int numChannels, int 
         {
             position = 0;
             newest = (newest + 1) % numPartitions;
-            for (int ch = 0; ch < used; ++ch)
-            {
-                auto& c = state[(size_t)ch];
-                std::memmove(c.window.data(), c.window.data() + partition, sizeof(float) * (size_t)partition);
-                std::fill(c.window.begin() + partition, c.window.end(), 0.0f);
-                updateTailSum(c);
-            }
+            std::copy(window.begin() + partition, window.end(), window.begin());
+            std::fill(window.begin() + partition, window.end(), Complex{});
+            computeTail(current, tail);
+            if (previous >= 0)
+                computeTail(previous, fadeTail);
         }
     }
 }

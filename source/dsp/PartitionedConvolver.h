@@ -2,67 +2,112 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+#include <atomic>
 #include <complex>
 #include <memory>
 #include <vector>
 
 /**
-    Zero-latency, uniformly partitioned FFT convolution whose kernel can be replaced between
-    two blocks without a cross-fade and without losing the input history.
+    Zero-latency, uniformly partitioned overlap-save convolution (UPOLS) of one or two channels
+    with one real kernel, whose kernel can be replaced while it runs.
 
-    Because the input spectra are kept independently of the kernel, the first sample after a
-    kernel change is already the new kernel applied to the whole past input: the output is
-    exactly that of a time-invariant filter from that point on. Offline rendering relies on
-    this to produce what real-time playback settles to.
+    The two channels travel as the real and imaginary parts of one complex signal: a real kernel
+    convolves both at once, so a stereo pair costs one forward and one inverse complex transform
+    per chunk. Only JUCE's complex out-of-place transform is used; with FFTW the real-only
+    in-place transforms allocate a scratch buffer on every call, which the audio thread must not.
 
-    prepare() allocates; setKernel(), reset() and process() never do.
+    The spectra of completed input windows are kept apart from the kernel, so a new kernel applies
+    to the whole past input from its first sample on. Kernels reach the engine in two ways:
+    - setKernel(): at once, exactly (an offline render hears no stale or half-faded kernel);
+    - publish(): from one designer thread, lock-free through a four-slot mailbox; the audio thread
+      takes the newest one at the start of a block and cross-fades to it linearly, running both
+      kernels over the same history for the length of the fade.
+
+    prepare() allocates; nothing else does.
 */
 class PartitionedConvolver
 {
 public:
-    /** Sizes everything for kernels of kernelLength samples (a power of two) processed in blocks
-        of at most maxBlockSize samples, and loads the identity kernel (a unit impulse at 0). */
-    void prepare(int numChannels, int kernelLength, int maxBlockSize);
+    /** Sizes everything for kernels of kernelLength samples (rounded up to a power of two) in
+        blocks of at most maxBlockSize samples and loads the identity kernel (a unit impulse at 0).
+        fadeLength is the cross-fade to a published kernel, in samples. */
+    void prepare(int numChannels, int kernelLength, int maxBlockSize, int fadeLength = 1024);
 
-    /** Replaces the kernel; length samples are used (at most the prepared length, the rest is 0). */
+    /** Replaces the kernel at once (length samples are used, the rest is zero); drops a kernel
+        waiting in the mailbox and ends a fade. Call it from the thread that runs process(), or
+        while no block runs; never concurrently with publish(). */
     void setKernel(const float* kernel, int length) noexcept;
 
-    /** Forgets the input history. */
+    /** From the single designer thread: leaves a kernel for the audio thread to fade to. A kernel
+        not yet taken is replaced. */
+    void publish(const float* kernel, int length) noexcept;
+
+    /** Forgets the input history and ends a fade. Not concurrently with process(). */
     void reset() noexcept;
 
-    /** Filters numSamples of each of numChannels channels in place (channels beyond the prepared
-        count are left alone). */
-    void process(float* const* channels, int numChannels, int numSamples) noexcept;
+    /** Filters numSamples of the first one or two channels in place. With takePublished, a
+        published kernel is taken first and faded to; without it the mailbox is left alone. */
+    void process(float* const* channels, int numChannels, int numSamples, bool takePublished = true) noexcept;
 
     int getKernelLength() const noexcept { return kernelLength; }
     int getPartitionSize() const noexcept { return partition; }
     bool isPrepared() const noexcept { return fft != nullptr; }
+    /** Length of the kernel now running (the one faded to, during a fade). */
+    int getCurrentKernelLength() const noexcept { return currentLength.load(std::memory_order_relaxed); }
+    /** True while a published kernel waits or a fade runs. */
+    bool isChangingKernel() const noexcept
+    {
+        return mailbox.load(std::memory_order_acquire) >= 0 || fading.load(std::memory_order_acquire);
+    }
 
 private:
     using Complex = std::complex<float>;
+    static constexpr int kNumSlots = 4; // running, fading out, waiting in the mailbox, being written
 
-    struct Channel
+    struct Slot
     {
-        std::vector<float> window;    // the previous partition followed by the one being filled
-        std::vector<Complex> history; // spectra of completed input windows, ring of numPartitions
-        std::vector<Complex> tailSum; // what the completed windows add to the current partition
+        std::vector<Complex> spectra; // numPartitions spectra of fftSize bins
+        int length = 0;
     };
 
-    void processChunk(Channel& c, float* samples, int numSamples) noexcept;
-    void updateTailSum(Channel& c) noexcept;
-    Complex* spectrumOf(std::vector<Complex>& store, int index) noexcept
+    int acquireFreeSlot() noexcept;
+    void releaseSlot(int slot) noexcept;
+    void writeSpectra(int slot, const float* kernel, int length, Complex* in, Complex* out) noexcept;
+    void switchTo(int slot, bool fade) noexcept;
+    void endFade() noexcept;
+    void computeTail(int slot, std::vector<Complex>& tail) noexcept;
+    void processChunk(float* left, float* right, int numSamples) noexcept;
+    void convolveChunk(int slot, const std::vector<Complex>& tail, std::vector<Complex>& out) noexcept;
+    const Complex* kernelPartition(int slot, int index) const noexcept
     {
-        return store.data() + (size_t)index * (size_t)bins;
+        return slots[(size_t)slot].spectra.data() + (size_t)index * (size_t)fftSize;
     }
 
     std::unique_ptr<juce::dsp::FFT> fft;
     int kernelLength = 0;
     int partition = 0;
+    int fftSize = 0;
     int numPartitions = 0;
-    int bins = 0;     // partition + 1 spectrum bins of a real 2 * partition transform
-    int position = 0; // samples already in the current partition, shared by all channels
-    int newest = 0;   // ring slot of the most recently completed window
-    std::vector<Complex> kernelSpectra;
-    std::vector<float> work; // transform buffer: 2 * fft size floats, as the real transforms need
-    std::vector<Channel> state;
+    int fadeSamples = 1024;
+
+    // Audio thread.
+    int position = 0; // samples already in the current partition
+    int newest = 0;   // history slot of the most recently completed window
+    std::vector<Complex> window; // the previous partition, then the one being filled
+    std::vector<Complex> history; // spectra of completed windows, ring of numPartitions
+    std::vector<Complex> spectrum, product, output, fadeOutput;
+    std::vector<Complex> tail, fadeTail; // what the completed windows add, per running kernel
+    int current = 0;
+    int previous = -1; // the kernel being faded out, or -1
+    int fadePosition = 0;
+
+    // Designer thread (or whoever calls setKernel, which never runs at the same time).
+    std::vector<Complex> designIn, designOut;
+
+    std::array<Slot, kNumSlots> slots;
+    std::array<std::atomic<bool>, kNumSlots> slotInUse{};
+    std::atomic<int> mailbox{-1};
+    std::atomic<bool> fading{false};
+    std::atomic<int> currentLength{0};
 };

@@ -51,7 +51,7 @@ private:
     void design(bool inPlace) override;
     void processPiece(float* const* channels, int numChannels, int start, int n, bool offline) noexcept;
 
-    KernelConvolution convolution{256};
+    KernelConvolution convolution;
     juce::dsp::ProcessSpec spec{48000.0, 512, 2};
     EQProcessor* eq = nullptr;
     int order = 10;

@@ -44,9 +44,7 @@ void PhaseProcessor::design(bool inPlace)
     }
     else
     {
-        juce::AudioBuffer<float> buffer(1, n);
-        buffer.copyFrom(0, 0, kernel.data(), n);
-        convolution.publish(std::move(buffer));
+        convolution.publish(kernel.data(), n);
     }
     latency = n / 2;
 }

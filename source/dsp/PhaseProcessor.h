@@ -55,7 +55,7 @@ public:
 private:
     void design(bool inPlace) override;
 
-    KernelConvolution convolution{512};
+    KernelConvolution convolution;
     juce::dsp::ProcessSpec spec{48000.0, 512, 2};
     EQProcessor* eq = nullptr;
     int firMode = none;

@@ -412,6 +412,8 @@ TEST(RenderTool, ReportsLoudnessAsTextAndJson)
     const auto listing = runTool({"--list-presets"});
     EXPECT_EQ(listing.exitCode, 0);
     EXPECT_TRUE(listing.output.startsWith("Vocal:\n  Vocal Clarity")) << listing.output;
+}
+
 namespace
 {
 // A 1 kHz sine: far from both band edges, so a flat linear-phase curve passes it unchanged.

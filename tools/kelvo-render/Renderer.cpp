@@ -2,6 +2,7 @@
 #include "HostedState.h"
 #include "PluginLoader.h"
 #include "RenderSettings.h"
+#include "StateFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <sys/stat.h>
