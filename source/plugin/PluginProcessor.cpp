@@ -107,17 +107,13 @@ void KelvoEQAudioProcessor::reconfigureDSP()
     int osLatency = 0;
     if (factor >= 2)
     {
-        auto makeOversampler = [&](int numChannels) {
-            auto os = std::make_unique<juce::dsp::Oversampling<float>>(
-                (size_t)numChannels, (size_t)osOrder, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                true, true);
-            os->initProcessing((size_t)hostBlock);
-            return os;
-        };
-        oversampler = makeOversampler(channels);
-        osLatency = (int)std::lround(oversampler->getLatencyInSamples());
-        // A block's sidechain must cover the oversampled block, or the engine ignores it.
-        sidechainOversampler = makeOversampler(2);
+        oversampler = std::make_unique<AlignedOversampler>();
+        oversampler->prepare(channels, osOrder, hostBlock);
+        osLatency = oversampler->getLatencySamples();
+        // A block's sidechain must cover the oversampled block, or the engine ignores it. It is only
+        // ever up-sampled, and arrives as late as the main signal does.
+        sidechainOversampler = std::make_unique<AlignedOversampler>();
+        sidechainOversampler->prepare(2, osOrder, hostBlock);
     }
 
     const double fs = factor * currentRate;
@@ -385,7 +381,7 @@ void KelvoEQAudioProcessor::processZeroLatency(juce::AudioBuffer<float>& main,
             const int scChannels = juce::jmin(2, sidechain->getNumChannels());
             const juce::dsp::AudioBlock<const float> scBlock(sidechain->getArrayOfReadPointers(), (size_t)scChannels,
                                                              (size_t)start, (size_t)n);
-            auto scUp = sidechainOversampler->processSamplesUp(scBlock);
+            auto scUp = sidechainOversampler->processUp(scBlock);
             float* scPointers[2] = {scUp.getChannelPointer(0),
                                     scChannels > 1 ? scUp.getChannelPointer(1) : scUp.getChannelPointer(0)};
             sidechainUp.setDataToReferTo(scPointers, scChannels, (int)scUp.getNumSamples());
@@ -393,7 +389,7 @@ void KelvoEQAudioProcessor::processZeroLatency(juce::AudioBuffer<float>& main,
         }
         eq.setSidechain(chunkSidechain);
 
-        auto up = oversampler->processSamplesUp(block);
+        auto up = oversampler->processUp(block);
         const int upSamples = (int)up.getNumSamples();
         juce::AudioBuffer<float> scratch(osScratch.getArrayOfWritePointers(), channels, upSamples);
         for (int ch = 0; ch < channels; ++ch)
@@ -405,7 +401,7 @@ void KelvoEQAudioProcessor::processZeroLatency(juce::AudioBuffer<float>& main,
 
         for (int ch = 0; ch < channels; ++ch)
             juce::FloatVectorOperations::copy(up.getChannelPointer((size_t)ch), scratch.getReadPointer(ch), upSamples);
-        oversampler->processSamplesDown(block);
+        oversampler->processDown(block);
     }
     eq.setSidechain(nullptr);
 }
@@ -451,7 +447,7 @@ void KelvoEQAudioProcessor::processFir(juce::AudioBuffer<float>& main, bool offl
             const int n = juce::jmin(hostBlock, total - start);
             juce::dsp::AudioBlock<float> block(main.getArrayOfWritePointers(), (size_t)channels, (size_t)start,
                                                (size_t)n);
-            auto up = oversampler->processSamplesUp(block);
+            auto up = oversampler->processUp(block);
             const int upSamples = (int)up.getNumSamples();
             for (int ch = 0; ch < channels; ++ch)
                 osScratch.copyFrom(ch, 0, up.getChannelPointer((size_t)ch), upSamples);
@@ -461,7 +457,7 @@ void KelvoEQAudioProcessor::processFir(juce::AudioBuffer<float>& main, bool offl
             for (int ch = 0; ch < channels; ++ch)
                 juce::FloatVectorOperations::copy(up.getChannelPointer((size_t)ch), osScratch.getReadPointer(ch),
                                                   upSamples);
-            oversampler->processSamplesDown(block);
+            oversampler->processDown(block);
         }
     }
 

@@ -8,6 +8,7 @@
 #include "analysis/TruePeakMeter.h"
 #include "analysis/StereoMeter.h"
 #include "dsp/EQProcessor.h"
+#include "dsp/AlignedOversampler.h"
 #include "dsp/PhaseFix.h"
 #include "dsp/PhaseProcessor.h"
 #include "dsp/PolarityStage.h"
@@ -123,9 +124,9 @@ private:
 
     PhaseProcessor phaseProcessor;
     PhaseFix phaseFix;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<AlignedOversampler> oversampler;
     // Brings the sidechain to the processing rate alongside the main signal, with the same delay.
-    std::unique_ptr<juce::dsp::Oversampling<float>> sidechainOversampler;
+    std::unique_ptr<AlignedOversampler> sidechainOversampler;
     juce::AudioBuffer<float> osScratch;
 
     juce::CriticalSection dspLock;

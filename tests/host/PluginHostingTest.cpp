@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginLoader.h"
+#include "dsp/AlignedOversampler.h"
 #include "Renderer.h"
 #include "TestSignals.h"
 
@@ -431,10 +432,9 @@ juce::File writeSineFile(const juce::File& file, double seconds)
 
 int oversamplerLatency(int order)
 {
-    juce::dsp::Oversampling<float> os(2, (size_t)order, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                      true, true);
-    os.initProcessing(512);
-    return (int)std::lround(os.getLatencyInSamples());
+    AlignedOversampler os;
+    os.prepare(2, order, 512);
+    return os.getLatencySamples();
 }
 } // namespace
 

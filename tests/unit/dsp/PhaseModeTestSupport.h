@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/AlignedOversampler.h"
+
 #include "plugin/PluginProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -52,10 +54,9 @@ inline int oversamplerLatency(int order)
 {
     if (order == 0)
         return 0;
-    juce::dsp::Oversampling<float> os(
-        2, (size_t)order, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    os.initProcessing(512);
-    return (int)std::lround(os.getLatencyInSamples());
+    AlignedOversampler os;
+    os.prepare(2, order, 512);
+    return os.getLatencySamples();
 }
 
 /** A processor prepared in the given mode with a flat curve unless the caller shapes it first. */
