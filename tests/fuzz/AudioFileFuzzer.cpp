@@ -1,9 +1,10 @@
 // Audio files read by the render tool, opened through juce::AudioFormatManager by extension exactly as the
-// tool opens them. The first byte picks the extension; the rest is the file. Opening, the header checks
+// tool opens them, after the same structural check. The first byte picks the extension; the rest is the file. Opening, the header checks
 // the tool makes, reading blocks from the start and the end, and the loudness measurement of --analyze
 // must not crash.
 #include "FuzzSupport.h"
 
+#include "AudioFileGuard.h"
 #include "LoudnessSummary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -32,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
 
     const auto file = fuzzsupport::writeTemporaryFile(data + 1, size - 1, extensions[data[0] % 4]);
+    juce::String damage;
+    if (!checkAudioFileStructure(file, damage))
+    {
+        fuzzsupport::check(damage.isNotEmpty(), "damaged file refused without a reason");
+        return 0;
+    }
     std::unique_ptr<juce::AudioFormatReader> reader(formats->createReaderFor(file));
     if (reader == nullptr)
         return 0;

@@ -276,6 +276,19 @@ TEST(RenderTool, BadInputIsAOneLineErrorAndWritesNothing)
             wav.createWriterFor(surround.createOutputStream().release(), kRate, 6, 16, {}, 0));
         w->writeFromAudioSampleBuffer(six, 0, 100);
     }
+    // A WAV whose trailing LIST chunk claims far more bytes than the file holds (JUCE's reader
+    // alone would loop for ever on it).
+    const auto damaged = scratch.dir.getChildFile("damaged.wav");
+    {
+        juce::MemoryBlock bytes;
+        input.loadFileAsData(bytes);
+        juce::MemoryOutputStream tail(bytes, true);
+        tail.write("LIST", 4);
+        tail.writeInt(4000);
+        tail.write("adtl", 4);
+        tail.flush();
+        damaged.replaceWithData(bytes.getData(), bytes.getSize());
+    }
     const auto badState = scratch.dir.getChildFile("bad.xml");
     badState.replaceWithText("<OTHER/>");
     const auto typoState = scratch.dir.getChildFile("typo.xml");
@@ -292,6 +305,8 @@ TEST(RenderTool, BadInputIsAOneLineErrorAndWritesNothing)
         {"missing input", {"/nonexistent/in.wav", out}, "does not exist"},
         {"not audio", {notAudio.getFullPathName(), out}, "unreadable"},
         {"six channels", {surround.getFullPathName(), out}, "mono or stereo"},
+        {"damaged chunk", {damaged.getFullPathName(), out}, "'LIST' chunk runs past the end of the file"},
+        {"damaged analysed", {"--analyze", damaged.getFullPathName()}, "'LIST' chunk runs past the end"},
         {"unsupported output", {in, scratch.dir.getChildFile("out.mp3").getFullPathName()}, "unsupported output"},
         {"overwrite input", {in, in}, "refusing to overwrite"},
         {"unknown option", {"--frobnicate", in, out}, "unknown option"},
@@ -336,7 +351,7 @@ TEST(RenderTool, BadInputIsAOneLineErrorAndWritesNothing)
     // Only the input files we created remain: no temporary files are left behind.
     EXPECT_EQ(scratch.dir.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
                                                 "*"),
-              5);
+              6);
     EXPECT_EQ(scratch.dir.getNumberOfChildFiles(juce::File::findFilesAndDirectories, ".*"), 0);
 }
 

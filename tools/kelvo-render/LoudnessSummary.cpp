@@ -1,4 +1,5 @@
 #include "LoudnessSummary.h"
+#include "AudioFileGuard.h"
 #include "analysis/MasterCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -87,6 +88,8 @@ bool measureFile(const juce::File& file, LoudnessReport& report, juce::String& e
         error = "file '" + file.getFullPathName() + "' does not exist";
         return false;
     }
+    if (!checkAudioFileStructure(file, error))
+        return false;
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
     if (reader == nullptr || reader->sampleRate <= 0.0)
     {

@@ -1,4 +1,5 @@
 #include "Renderer.h"
+#include "AudioFileGuard.h"
 #include "HostedState.h"
 #include "PluginLoader.h"
 #include "RenderSettings.h"
@@ -30,6 +31,12 @@ std::unique_ptr<juce::AudioFormatReader> openReader(juce::AudioFormatManager& fo
     if (!file.existsAsFile())
     {
         error = role + " file '" + file.getFullPathName() + "' does not exist";
+        return nullptr;
+    }
+    juce::String damage;
+    if (!checkAudioFileStructure(file, damage))
+    {
+        error = role + " " + damage;
         return nullptr;
     }
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
