@@ -70,7 +70,9 @@ void ensureJuce()
 }
 } // namespace
 
-// Arguments: processing mode, oversampling order, Phase Fix on, offline (non-real-time) rendering.
+// Arguments: processing mode, oversampling order, Phase Fix on, offline (non-real-time) rendering, and
+// block sizes that change call by call (cycling through sizes that never line up with the prepared
+// 1024) instead of a steady 1024.
 static void BM_ProcessorStereo48k(benchmark::State& state)
 {
     ensureJuce();
@@ -105,37 +107,49 @@ static void BM_ProcessorStereo48k(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
+    static constexpr int kVaryingSizes[] = {1000, 24, 1017, 512, 999, 1024, 333, 700};
+    const bool varying = state.range(4) != 0;
+    std::int64_t samples = 0;
+    int call = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         refill();
+        const int n = varying ? kVaryingSizes[call++ % 8] : kBlockSize;
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
         state.ResumeTiming();
-        processor.processBlock(buffer, midi);
+        processor.processBlock(view, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         benchmark::ClobberMemory();
+        samples += n;
     }
 
-    state.counters["realtime_factor"] = benchmark::Counter(
-        (double)state.iterations() * kBlockSize / kSampleRate, benchmark::Counter::kIsRate);
+    state.counters["realtime_factor"] =
+        benchmark::Counter((double)samples / kSampleRate, benchmark::Counter::kIsRate);
     state.counters["latency"] = processor.getLatencySamples();
 }
 BENCHMARK(BM_ProcessorStereo48k)
-    ->ArgNames({"mode", "os", "phasefix", "offline"})
+    ->ArgNames({"mode", "os", "phasefix", "offline", "vary"})
     // Zero Latency at every factor, and with Phase Fix at 1x.
-    ->Args({0, 0, 0, 0})
-    ->Args({0, 1, 0, 0})
-    ->Args({0, 2, 0, 0})
-    ->Args({0, 3, 0, 0})
-    ->Args({0, 0, 1, 0})
+    ->Args({0, 0, 0, 0, 0})
+    ->Args({0, 1, 0, 0, 0})
+    ->Args({0, 2, 0, 0, 0})
+    ->Args({0, 3, 0, 0, 0})
+    ->Args({0, 0, 1, 0, 0})
     // Natural and Linear Phase at 1x and 8x, real time.
-    ->Args({1, 0, 0, 0})
-    ->Args({1, 3, 0, 0})
-    ->Args({2, 0, 0, 0})
-    ->Args({2, 3, 0, 0})
-    // The offline engine for comparison.
-    ->Args({1, 0, 0, 1})
-    ->Args({2, 0, 0, 1})
-    ->Args({2, 3, 0, 1})
+    ->Args({1, 0, 0, 0, 0})
+    ->Args({1, 3, 0, 0, 0})
+    ->Args({2, 0, 0, 0, 0})
+    ->Args({2, 3, 0, 0, 0})
+    // Offline rendering (kernels designed in place before the block) for comparison.
+    ->Args({1, 0, 0, 1, 0})
+    ->Args({2, 0, 0, 1, 0})
+    ->Args({2, 3, 0, 1, 0})
+    // Block sizes that change call by call.
+    ->Args({0, 0, 0, 0, 1})
+    ->Args({1, 0, 0, 0, 1})
+    ->Args({2, 0, 0, 0, 1})
+    ->Args({2, 3, 0, 0, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // Linear-phase kernel design for every kernel length the modes use, at the rate that length runs at.

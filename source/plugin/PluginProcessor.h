@@ -131,7 +131,8 @@ private:
 
     juce::CriticalSection dspLock;
     std::uint64_t responseHash = 0;
-    // Offline and real-time rendering use different convolution engines; a switch redesigns.
+    // Offline blocks install kernels in place and real-time ones take them from the designers; a
+    // switch between the two designs afresh so neither path runs on the other's stale kernel.
     bool lastBlockOffline = false;
     // Offline only: the correction is being redesigned every block until the bands stop gliding.
     bool followGlideWithPhaseFix = false;

@@ -109,8 +109,8 @@ struct Rig
             run(silence);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        // The convolution's loader polls every 10 ms and builds the engine on its own thread; the
-        // audio side then fades over 50 ms of audio. Half a second leaves room on a busy machine.
+        // A redesign can still be requested by the blocks just run (Phase Fix follows the bands'
+        // glide): keep playing a while, with pauses the designers can use on a busy machine.
         for (int i = 0; i < 100; ++i)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

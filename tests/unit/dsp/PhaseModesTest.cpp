@@ -212,8 +212,8 @@ TEST(FirModes, BypassPassesTheInputWithoutDelayWhileTheLatencyStays)
 
 TEST(FirModes, RightAfterPreparingTheKernelIsTheIdentity)
 {
-    // Real time: the designed kernel needs the designer and the convolution's loader, so the first
-    // block can only run on the identity kernel, a pure delay of the reported latency.
+    // Real time: the designed kernel comes from the designer thread and is taken at a block's start,
+    // so the first block can only run on the identity kernel, a pure delay of the reported latency.
     Rig rig(linear, 0, false, 4096, false);
     shapeCurve(rig.processor);
     rig.prepare();
