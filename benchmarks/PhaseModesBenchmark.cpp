@@ -71,8 +71,8 @@ void ensureJuce()
 } // namespace
 
 // Arguments: processing mode, oversampling order, Phase Fix on, offline (non-real-time) rendering, and
-// block sizes that change call by call (cycling through sizes that never line up with the prepared
-// 1024) instead of a steady 1024.
+// block sizes: 0 a steady 1024, 1 sizes that change call by call (cycling through sizes that never line
+// up with the prepared 1024), 2 one block of 1000 and then a steady 1024.
 static void BM_ProcessorStereo48k(benchmark::State& state)
 {
     ensureJuce();
@@ -108,14 +108,17 @@ static void BM_ProcessorStereo48k(benchmark::State& state)
     }
 
     static constexpr int kVaryingSizes[] = {1000, 24, 1017, 512, 999, 1024, 333, 700};
-    const bool varying = state.range(4) != 0;
+    const bool varying = state.range(4) == 1;
+    const bool oneOddBlock = state.range(4) == 2;
     std::int64_t samples = 0;
     int call = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         refill();
-        const int n = varying ? kVaryingSizes[call++ % 8] : kBlockSize;
+        int n = varying ? kVaryingSizes[call++ % 8] : kBlockSize;
+        if (oneOddBlock && call++ == 0)
+            n = 1000;
         juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
         state.ResumeTiming();
         processor.processBlock(view, midi);
@@ -150,6 +153,8 @@ BENCHMARK(BM_ProcessorStereo48k)
     ->Args({1, 0, 0, 0, 1})
     ->Args({2, 0, 0, 0, 1})
     ->Args({2, 3, 0, 0, 1})
+    ->Args({1, 0, 0, 0, 2})
+    ->Args({2, 0, 0, 0, 2})
     ->Unit(benchmark::kMicrosecond);
 
 // Linear-phase kernel design for every kernel length the modes use, at the rate that length runs at.

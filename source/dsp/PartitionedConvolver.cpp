@@ -17,6 +17,7 @@ void PartitionedConvolver::prepare(int numChannels, int newKernelLength, int max
 
     const auto bins = (size_t)fftSize;
     window.assign(bins, {});
+    recent.assign((size_t)(numPartitions + 1) * (size_t)partition, {});
     history.assign((size_t)numPartitions * bins, {});
     for (auto* v : {&spectrum, &product, &output, &fadeOutput, &tail, &fadeTail, &designIn, &designOut})
         v->assign(bins, {});
@@ -133,6 +134,10 @@ void PartitionedConvolver::reset() noexcept
 {
     position = 0;
     newest = 0;
+    recentWrite = 0;
+    lastBlockStart = 0;
+    realignments = 0;
+    std::fill(recent.begin(), recent.end(), Complex{});
     std::fill(window.begin(), window.end(), Complex{});
     std::fill(history.begin(), history.end(), Complex{});
     std::fill(tail.begin(), tail.end(), Complex{});
@@ -172,8 +177,13 @@ void PartitionedConvolver::convolveChunk(int slot, const std::vector<Complex>& s
 void PartitionedConvolver::processChunk(float* left, float* right, int numSamples) noexcept
 {
     Complex* w = window.data() + partition + position;
+    const int ringSize = (int)recent.size();
     for (int i = 0; i < numSamples; ++i)
+    {
         w[i] = Complex(left[i], right != nullptr ? right[i] : 0.0f);
+        recent[(size_t)recentWrite] = w[i];
+        recentWrite = recentWrite + 1 == ringSize ? 0 : recentWrite + 1;
+    }
 
     // The part of the partition still to come is zero in the window; it only reaches outputs
     // after this chunk, which are recomputed when their samples arrive.
@@ -226,6 +236,13 @@ void PartitionedConvolver::process(float* const* channels, int numChannels, int 
             switchTo(slot, true);
     }
 
+    // A block that starts where the previous one did, away from a partition boundary, means the
+    // host's blocks have settled out of line with the partitions.
+    const bool settledOutOfLine = position != 0 && position == lastBlockStart;
+    lastBlockStart = position;
+    if (settledOutOfLine && numPartitions <= kMaxRealignPartitions)
+        realignToBlockStart();
+
     float* left = channels[0];
     float* right = numChannels > 1 ? channels[1] : nullptr;
     int done = 0;
@@ -248,4 +265,39 @@ void PartitionedConvolver::process(float* const* channels, int numChannels, int 
                 computeTail(previous, fadeTail);
         }
     }
+}
+
+void PartitionedConvolver::realignToBlockStart() noexcept
+{
+    // The input just before now, read back from the ring: sample `age` = 1 is the newest.
+    const int ringSize = (int)recent.size();
+    auto past = [&](int age) { return recent[(size_t)((recentWrite - age + 2 * ringSize) % ringSize)]; };
+
+    // Window j (j = 0 the newest) covers the 2P samples ending j partitions before now; partitions
+    // older than the ring are silence, as they were after reset().
+    newest = 0;
+    for (int j = 0; j < numPartitions; ++j)
+    {
+        for (int i = 0; i < fftSize; ++i)
+        {
+            const int age = j * partition + fftSize - i;
+            window[(size_t)i] = age <= ringSize ? past(age) : Complex{};
+        }
+        fft->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(window.data()),
+                     reinterpret_cast<juce::dsp::Complex<float>*>(spectrum.data()), false);
+        const int ring = (numPartitions - j) % numPartitions;
+        std::copy(spectrum.begin(), spectrum.end(), history.begin() + (std::ptrdiff_t)(ring * fftSize));
+    }
+
+    // The current window: the newest full partition, then the empty one about to fill.
+    for (int i = 0; i < partition; ++i)
+        window[(size_t)i] = past(partition - i);
+    std::fill(window.begin() + partition, window.end(), Complex{});
+    position = 0;
+    lastBlockStart = 0;
+
+    computeTail(current, tail);
+    if (previous >= 0)
+        computeTail(previous, fadeTail);
+    ++realignments;
 }

@@ -24,6 +24,13 @@
       takes the newest one at the start of a block and cross-fades to it linearly, running both
       kernels over the same history for the length of the fade.
 
+    Every piece of a block that falls in one partition costs a forward and an inverse transform, so
+    blocks that do not line up with the partitions cost two. When a host settles on blocks that start
+    at the same offset into a partition twice running, the partition grid is moved onto the block
+    starts: the stored input spectra are recomputed from the recent input (one transform per
+    partition, once), and the output is unchanged because the convolution does not depend on where
+    the partitions fall. Kernels of more than kMaxRealignPartitions partitions are left misaligned.
+
     prepare() allocates; nothing else does.
 */
 class PartitionedConvolver
@@ -50,6 +57,9 @@ public:
         published kernel is taken first and faded to; without it the mailbox is left alone. */
     void process(float* const* channels, int numChannels, int numSamples, bool takePublished = true) noexcept;
 
+    /** How often the partitions were moved onto the host's block starts since prepare(). */
+    int getRealignmentCount() const noexcept { return realignments; }
+
     int getKernelLength() const noexcept { return kernelLength; }
     int getPartitionSize() const noexcept { return partition; }
     bool isPrepared() const noexcept { return fft != nullptr; }
@@ -64,6 +74,7 @@ public:
 private:
     using Complex = std::complex<float>;
     static constexpr int kNumSlots = 4; // running, fading out, waiting in the mailbox, being written
+    static constexpr int kMaxRealignPartitions = 16;
 
     struct Slot
     {
@@ -78,6 +89,7 @@ private:
     void endFade() noexcept;
     void computeTail(int slot, std::vector<Complex>& tail) noexcept;
     void processChunk(float* left, float* right, int numSamples) noexcept;
+    void realignToBlockStart() noexcept;
     void convolveChunk(int slot, const std::vector<Complex>& tail, std::vector<Complex>& out) noexcept;
     const Complex* kernelPartition(int slot, int index) const noexcept
     {
@@ -101,6 +113,10 @@ private:
     int current = 0;
     int previous = -1; // the kernel being faded out, or -1
     int fadePosition = 0;
+    std::vector<Complex> recent; // the last (numPartitions + 1) partitions of input, a ring
+    int recentWrite = 0;
+    int lastBlockStart = 0; // position at which the previous block started
+    int realignments = 0;
 
     // Designer thread (or whoever calls setKernel, which never runs at the same time).
     std::vector<Complex> designIn, designOut;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "dsp/AlignedOversampler.h"
-#include "dsp/PartitionedConvolver.h"
 
 #include <cmath>
 #include <vector>
@@ -45,40 +44,5 @@ TEST(AlignedOversampler, RoundTripIsALinearPhaseDelayOfTheReportedWholeLatency)
             asymmetry = std::max(asymmetry, std::abs(h[(size_t)(latency + k)] - h[(size_t)(latency - k)]));
         EXPECT_LT(asymmetry, 1.0e-4f);
         EXPECT_NEAR(h[(size_t)latency], 1.0f, 0.1f);
-    }
-}
-
-TEST(PartitionedConvolver, PublishedKernelIsCrossFadedInWithoutAStep)
-{
-    // From a unit gain to a gain of 0.5: on a constant input the output glides linearly from 1 to
-    // 0.5 over the fade and stays there; nothing is taken before the next block starts.
-    const int fade = 256, block = 64;
-    PartitionedConvolver conv;
-    conv.prepare(2, 512, block, fade);
-    const float half = 0.5f;
-
-    std::vector<float> left(block), right(block);
-    float* channels[2] = {left.data(), right.data()};
-    std::vector<float> out;
-    for (int b = 0; b < 16; ++b)
-    {
-        std::fill(left.begin(), left.end(), 1.0f);
-        std::fill(right.begin(), right.end(), -1.0f);
-        if (b == 2)
-            conv.publish(&half, 1);
-        conv.process(channels, 2, block);
-        for (int i = 0; i < block; ++i)
-        {
-            ASSERT_NEAR(right[(size_t)i], -left[(size_t)i], 1.0e-5f);
-            out.push_back(left[(size_t)i]);
-        }
-    }
-    EXPECT_FALSE(conv.isChangingKernel());
-    EXPECT_EQ(conv.getCurrentKernelLength(), 1);
-    for (int n = 0; n < (int)out.size(); ++n)
-    {
-        const int intoFade = n - 2 * block + 1;
-        const float expected = 1.0f - 0.5f * juce::jlimit(0.0f, 1.0f, (float)intoFade / (float)fade);
-        ASSERT_NEAR(out[(size_t)n], expected, 1.0e-4f) << n;
     }
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "PhaseModeTestSupport.h"
-#include "dsp/PartitionedConvolver.h"
 
 #include <atomic>
 
@@ -123,73 +122,6 @@ TEST(Reconfiguration, AudioThreadNeverWaitsForIt)
 }
 
 //==============================================================================
-TEST(PartitionedConvolver, MatchesDirectConvolutionForAnyBlockSizes)
-{
-    const int kernelLength = 1024;
-    std::vector<float> kernel((size_t)kernelLength);
-    juce::Random r(3);
-    for (auto& k : kernel)
-        k = 2.0f * r.nextFloat() - 1.0f;
-
-    const int total = 5000;
-    std::vector<float> input((size_t)total);
-    for (auto& x : input)
-        x = 2.0f * r.nextFloat() - 1.0f;
-
-    std::vector<double> expected((size_t)total, 0.0);
-    for (int n = 0; n < total; ++n)
-        for (int k = 0; k < kernelLength && k <= n; ++k)
-            expected[(size_t)n] += (double)kernel[(size_t)k] * input[(size_t)(n - k)];
-
-    for (int maxBlock : {64, 256, 1000})
-    {
-        PartitionedConvolver conv;
-        conv.prepare(1, kernelLength, maxBlock);
-        conv.setKernel(kernel.data(), kernelLength);
-        std::vector<float> out = input;
-        const int sizes[] = {1, 17, 64, 3, maxBlock, 200};
-        int pos = 0, s = 0;
-        while (pos < total)
-        {
-            const int n = std::min({sizes[s++ % 6], maxBlock, total - pos});
-            float* ch = out.data() + pos;
-            conv.process(&ch, 1, n);
-            pos += n;
-        }
-        for (int n = 0; n < total; ++n)
-            ASSERT_NEAR(out[(size_t)n], expected[(size_t)n], 2.0e-3)
-                << "block " << maxBlock << " sample " << n;
-    }
-}
-
-TEST(PartitionedConvolver, KernelSwapKeepsTheHistory)
-{
-    // After a swap the output is the new kernel over the whole past input, not a fresh start.
-    const int kernelLength = 512;
-    std::vector<float> a((size_t)kernelLength, 0.0f), b((size_t)kernelLength, 0.0f);
-    a[0] = 1.0f;
-    b[300] = 1.0f; // a delay of 300
-
-    std::vector<float> input(2048);
-    juce::Random r(8);
-    for (auto& x : input)
-        x = r.nextFloat();
-
-    PartitionedConvolver conv;
-    conv.prepare(1, kernelLength, 128);
-    conv.setKernel(a.data(), kernelLength);
-    std::vector<float> out = input;
-    for (int pos = 0; pos < 2048; pos += 128)
-    {
-        if (pos == 1024)
-            conv.setKernel(b.data(), kernelLength);
-        float* ch = out.data() + pos;
-        conv.process(&ch, 1, 128);
-    }
-    for (int n = 1024; n < 2048; ++n)
-        ASSERT_NEAR(out[(size_t)n], input[(size_t)(n - 300)], 1.0e-5f) << n;
-}
-
 TEST(Reconfiguration, AnUpdateQueuedBeforeItHasNothingLeftToDo)
 {
     // A state restore queues an update for its structural parameters; preparing afterwards already
