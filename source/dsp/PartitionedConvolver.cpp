@@ -136,6 +136,7 @@ void PartitionedConvolver::reset() noexcept
     newest = 0;
     recentWrite = 0;
     lastBlockStart = 0;
+    sameStartRun = 0;
     realignments = 0;
     std::fill(recent.begin(), recent.end(), Complex{});
     std::fill(window.begin(), window.end(), Complex{});
@@ -236,11 +237,12 @@ void PartitionedConvolver::process(float* const* channels, int numChannels, int 
             switchTo(slot, true);
     }
 
-    // A block that starts where the previous one did, away from a partition boundary, means the
-    // host's blocks have settled out of line with the partitions.
-    const bool settledOutOfLine = position != 0 && position == lastBlockStart;
+    // Blocks that keep starting at the same offset away from a partition boundary mean the host has
+    // settled out of line with the partitions. A single whole-partition block among changing sizes
+    // does not count: moving the grid costs a transform per partition.
+    sameStartRun = position != 0 && position == lastBlockStart ? sameStartRun + 1 : 0;
     lastBlockStart = position;
-    if (settledOutOfLine && numPartitions <= kMaxRealignPartitions)
+    if (sameStartRun >= kSettledBlocks && numPartitions <= kMaxRealignPartitions)
         realignToBlockStart();
 
     float* left = channels[0];
@@ -295,6 +297,7 @@ void PartitionedConvolver::realignToBlockStart() noexcept
     std::fill(window.begin() + partition, window.end(), Complex{});
     position = 0;
     lastBlockStart = 0;
+    sameStartRun = 0;
 
     computeTail(current, tail);
     if (previous >= 0)

@@ -25,9 +25,8 @@
       kernels over the same history for the length of the fade.
 
     Every piece of a block that falls in one partition costs a forward and an inverse transform, so
-    blocks that do not line up with the partitions cost two. When a host settles on blocks that start
-    at the same offset into a partition twice running, the partition grid is moved onto the block
-    starts: the stored input spectra are recomputed from the recent input (one transform per
+    blocks that do not line up with the partitions cost two. When a host settles on blocks that keep
+    starting at the same offset into a partition, the partition grid is moved onto the block starts: the stored input spectra are recomputed from the recent input (one transform per
     partition, once), and the output is unchanged because the convolution does not depend on where
     the partitions fall. Kernels of more than kMaxRealignPartitions partitions are left misaligned.
 
@@ -75,6 +74,7 @@ private:
     using Complex = std::complex<float>;
     static constexpr int kNumSlots = 4; // running, fading out, waiting in the mailbox, being written
     static constexpr int kMaxRealignPartitions = 16;
+    static constexpr int kSettledBlocks = 3;
 
     struct Slot
     {
@@ -116,6 +116,7 @@ private:
     std::vector<Complex> recent; // the last (numPartitions + 1) partitions of input, a ring
     int recentWrite = 0;
     int lastBlockStart = 0; // position at which the previous block started
+    int sameStartRun = 0;   // blocks in a row that started where the one before did
     int realignments = 0;
 
     // Designer thread (or whoever calls setKernel, which never runs at the same time).
