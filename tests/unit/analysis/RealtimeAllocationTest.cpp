@@ -3,7 +3,7 @@
 #include "AnalysisSignals.h"
 #include "RealtimeProbe.h"
 #include "analysis/LoudnessMeter.h"
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 #include "analysis/TruePeakMeter.h"
 
 #include <cstddef>

@@ -6,11 +6,12 @@
 #include <array>
 #include <atomic>
 
-/** Smoothed and peak magnitude spectra (dB per bin) of the mono sum of a stream, for drawing.
+/** `SpectrumAnalyzer`: smoothed and peak magnitude spectra (dB per bin) of the mono sum of a stream, for drawing.
 
     A 4096-point Hann-windowed FFT runs on the audio thread every 1024 samples (75 % overlap); bin k
-    stands for k * sampleRate / 4096 Hz. The spectrum arrays are written on the audio thread and read
-    without a lock: a frame read while it is being written only affects what is drawn.
+    stands for k * sampleRate / 4096 Hz. The audio thread publishes each bin as a relaxed atomic, so
+    the editor reads without a lock and without a data race; a frame read while it is being written
+    mixes two frames bin by bin, which only affects what is drawn.
 */
 class SpectrumAnalyzer
 {
@@ -27,8 +28,9 @@ public:
     /** Appends the buffer's mono sum and updates the spectra whenever a hop completes. */
     void pushSamples(const juce::AudioBuffer<float>& buffer) noexcept;
 
-    const std::array<float, kNumBins>& getSmoothedSpectrum() const noexcept { return smoothed; }
-    const std::array<float, kNumBins>& getPeakSpectrum() const noexcept { return peak; }
+    /** Copies of the published spectra, for the editor (any thread). */
+    std::array<float, kNumBins> getSmoothedSpectrum() const noexcept { return copy(smoothed); }
+    std::array<float, kNumBins> getPeakSpectrum() const noexcept { return copy(peak); }
     double getSampleRate() const noexcept { return sampleRate.load(); }
 
     /** While frozen nothing is taken in and both spectra stay as they are. */
@@ -39,7 +41,11 @@ public:
     void setSpeed(float newSpeed) noexcept { speed.store(juce::jlimit(0.0f, 1.0f, newSpeed)); }
 
 private:
+    using PublishedSpectrum = std::array<std::atomic<float>, kNumBins>;
+
     void transform() noexcept;
+    static void fill(PublishedSpectrum& spectrum, float value) noexcept;
+    static std::array<float, kNumBins> copy(const PublishedSpectrum& spectrum) noexcept;
 
     std::atomic<double> sampleRate{44100.0};
     juce::dsp::FFT fft{kFftOrder};
@@ -51,8 +57,8 @@ private:
     // scratch array on every call, which the audio thread must not do.
     std::array<juce::dsp::Complex<float>, kFftSize> timeData{};
     std::array<juce::dsp::Complex<float>, kFftSize> frequencyData{};
-    std::array<float, kNumBins> smoothed{};
-    std::array<float, kNumBins> peak{};
+    PublishedSpectrum smoothed;
+    PublishedSpectrum peak;
     std::atomic<float> speed{0.5f};
     std::atomic<bool> frozen{false};
     bool peakHold = true;

@@ -1,4 +1,4 @@
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@ constexpr float kNoLevel = -120.0f;
 SpectrumAnalyzer::SpectrumAnalyzer()
 {
     // Until preparation the window is zero, so any transform reads as silence.
-    smoothed.fill(kNoLevel);
-    peak.fill(kNoLevel);
+    fill(smoothed, kNoLevel);
+    fill(peak, kNoLevel);
 }
 
 void SpectrumAnalyzer::prepare(double newSampleRate) noexcept
@@ -26,8 +26,8 @@ void SpectrumAnalyzer::prepare(double newSampleRate) noexcept
     fifo.fill(0.0f);
     timeData.fill({});
     frequencyData.fill({});
-    smoothed.fill(kNoLevel);
-    peak.fill(kNoLevel);
+    fill(smoothed, kNoLevel);
+    fill(peak, kNoLevel);
     writePosition = 0;
     hopCounter = 0;
 }
@@ -75,9 +75,29 @@ void SpectrumAnalyzer::transform() noexcept
         const float m = std::abs(frequencyData[k]) * magnitudeScale;
         const float d = m > 0.0f ? 20.0f * std::log10(m) : kNoLevel;
 
-        smoothed[k] += (d - smoothed[k]) * (d > smoothed[k] ? rise : fall);
+        // Only this thread writes the bins, so relaxed loads of them see its own last stores.
+        float sm = smoothed[k].load(std::memory_order_relaxed);
+        sm += (d - sm) * (d > sm ? rise : fall);
+        smoothed[k].store(sm, std::memory_order_relaxed);
 
         if (peakHold)
-            peak[k] = peak[k] < smoothed[k] ? smoothed[k] : peak[k] - 0.04f * (peak[k] - smoothed[k]);
+        {
+            const float pk = peak[k].load(std::memory_order_relaxed);
+            peak[k].store(pk < sm ? sm : pk - 0.04f * (pk - sm), std::memory_order_relaxed);
+        }
     }
+}
+
+void SpectrumAnalyzer::fill(PublishedSpectrum& spectrum, float value) noexcept
+{
+    for (auto& bin : spectrum)
+        bin.store(value, std::memory_order_relaxed);
+}
+
+std::array<float, SpectrumAnalyzer::kNumBins> SpectrumAnalyzer::copy(const PublishedSpectrum& spectrum) noexcept
+{
+    std::array<float, kNumBins> out{};
+    for (size_t k = 0; k < out.size(); ++k)
+        out[k] = spectrum[k].load(std::memory_order_relaxed);
+    return out;
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSignals.h"
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 
 #include <algorithm>
 #include <memory>
