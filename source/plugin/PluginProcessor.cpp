@@ -354,56 +354,68 @@ void KelvoEQAudioProcessor::processZeroLatency(juce::AudioBuffer<float>& main,
     if (correct)
         handOverPhaseFix(offline);
 
+    atProcessingRate(main,
+                     [&](juce::AudioBuffer<float>& piece, int start, int n)
+                     {
+                         juce::AudioBuffer<float> sidechainUp;
+                         eq.setSidechain(oversampler == nullptr ? sidechain
+                                                                : upsampleSidechain(sidechain, start, n, sidechainUp));
+                         eq.process(piece);
+                         if (correct)
+                             phaseFix.process(piece, offline);
+                     });
+    eq.setSidechain(nullptr);
+}
+
+const juce::AudioBuffer<float>* KelvoEQAudioProcessor::upsampleSidechain(const juce::AudioBuffer<float>* sidechain,
+                                                                        int start, int n,
+                                                                        juce::AudioBuffer<float>& view) noexcept
+{
+    // A block's sidechain must cover the oversampled block, or the engine ignores it.
+    if (sidechain == nullptr || sidechainOversampler == nullptr || sidechain->getNumChannels() < 1 ||
+        sidechain->getNumSamples() < start + n)
+        return nullptr;
+
+    const int scChannels = juce::jmin(2, sidechain->getNumChannels());
+    const juce::dsp::AudioBlock<const float> scBlock(sidechain->getArrayOfReadPointers(), (size_t)scChannels,
+                                                     (size_t)start, (size_t)n);
+    auto scUp = sidechainOversampler->processUp(scBlock);
+    float* scPointers[2] = {scUp.getChannelPointer(0),
+                            scChannels > 1 ? scUp.getChannelPointer(1) : scUp.getChannelPointer(0)};
+    view.setDataToReferTo(scPointers, scChannels, (int)scUp.getNumSamples());
+    return &view;
+}
+
+template <typename Stage>
+void KelvoEQAudioProcessor::atProcessingRate(juce::AudioBuffer<float>& main, Stage&& stage)
+{
+    const int channels = juce::jmin(main.getNumChannels(), osScratch.getNumChannels());
+    const int total = main.getNumSamples();
     if (oversampler == nullptr)
     {
-        eq.setSidechain(sidechain);
-        eq.process(main);
-        if (correct)
-            phaseFix.process(main, offline);
+        juce::AudioBuffer<float> view(main.getArrayOfWritePointers(), channels, total);
+        stage(view, 0, total);
         return;
     }
 
-    const int channels = juce::jmin(main.getNumChannels(), osScratch.getNumChannels());
-    const int total = main.getNumSamples();
-    const int hostBlock = juce::jmax(1, osScratch.getNumSamples() / osFactor);
-
     // The oversampler is sized for the prepared block; a longer host block goes through in pieces.
+    const int hostBlock = juce::jmax(1, osScratch.getNumSamples() / osFactor);
     for (int start = 0; start < total; start += hostBlock)
     {
         const int n = juce::jmin(hostBlock, total - start);
         juce::dsp::AudioBlock<float> block(main.getArrayOfWritePointers(), (size_t)channels, (size_t)start, (size_t)n);
-
-        juce::AudioBuffer<float> sidechainUp;
-        const juce::AudioBuffer<float>* chunkSidechain = nullptr;
-        if (sidechain != nullptr && sidechainOversampler != nullptr && sidechain->getNumChannels() > 0 &&
-            sidechain->getNumSamples() >= start + n)
-        {
-            const int scChannels = juce::jmin(2, sidechain->getNumChannels());
-            const juce::dsp::AudioBlock<const float> scBlock(sidechain->getArrayOfReadPointers(), (size_t)scChannels,
-                                                             (size_t)start, (size_t)n);
-            auto scUp = sidechainOversampler->processUp(scBlock);
-            float* scPointers[2] = {scUp.getChannelPointer(0),
-                                    scChannels > 1 ? scUp.getChannelPointer(1) : scUp.getChannelPointer(0)};
-            sidechainUp.setDataToReferTo(scPointers, scChannels, (int)scUp.getNumSamples());
-            chunkSidechain = &sidechainUp;
-        }
-        eq.setSidechain(chunkSidechain);
-
         auto up = oversampler->processUp(block);
         const int upSamples = (int)up.getNumSamples();
-        juce::AudioBuffer<float> scratch(osScratch.getArrayOfWritePointers(), channels, upSamples);
+        juce::AudioBuffer<float> piece(osScratch.getArrayOfWritePointers(), channels, upSamples);
         for (int ch = 0; ch < channels; ++ch)
-            scratch.copyFrom(ch, 0, up.getChannelPointer((size_t)ch), upSamples);
+            piece.copyFrom(ch, 0, up.getChannelPointer((size_t)ch), upSamples);
 
-        eq.process(scratch);
-        if (correct)
-            phaseFix.process(scratch, offline);
+        stage(piece, start, n);
 
         for (int ch = 0; ch < channels; ++ch)
-            juce::FloatVectorOperations::copy(up.getChannelPointer((size_t)ch), scratch.getReadPointer(ch), upSamples);
+            juce::FloatVectorOperations::copy(up.getChannelPointer((size_t)ch), piece.getReadPointer(ch), upSamples);
         oversampler->processDown(block);
     }
-    eq.setSidechain(nullptr);
 }
 
 void KelvoEQAudioProcessor::applyTrim(juce::AudioBuffer<float>& main, float dB) const noexcept
@@ -433,33 +445,9 @@ void KelvoEQAudioProcessor::processFir(juce::AudioBuffer<float>& main, bool offl
 
     applyTrim(main, globalParams[kInGain]->load());
 
-    const int channels = juce::jmin(main.getNumChannels(), osScratch.getNumChannels());
-    if (oversampler == nullptr)
-    {
-        phaseProcessor.process(main.getArrayOfWritePointers(), channels, main.getNumSamples(), offline);
-    }
-    else
-    {
-        const int total = main.getNumSamples();
-        const int hostBlock = juce::jmax(1, osScratch.getNumSamples() / osFactor);
-        for (int start = 0; start < total; start += hostBlock)
-        {
-            const int n = juce::jmin(hostBlock, total - start);
-            juce::dsp::AudioBlock<float> block(main.getArrayOfWritePointers(), (size_t)channels, (size_t)start,
-                                               (size_t)n);
-            auto up = oversampler->processUp(block);
-            const int upSamples = (int)up.getNumSamples();
-            for (int ch = 0; ch < channels; ++ch)
-                osScratch.copyFrom(ch, 0, up.getChannelPointer((size_t)ch), upSamples);
-
-            phaseProcessor.process(osScratch.getArrayOfWritePointers(), channels, upSamples, offline);
-
-            for (int ch = 0; ch < channels; ++ch)
-                juce::FloatVectorOperations::copy(up.getChannelPointer((size_t)ch), osScratch.getReadPointer(ch),
-                                                  upSamples);
-            oversampler->processDown(block);
-        }
-    }
+    atProcessingRate(main, [&](juce::AudioBuffer<float>& piece, int, int) {
+        phaseProcessor.process(piece.getArrayOfWritePointers(), piece.getNumChannels(), piece.getNumSamples(), offline);
+    });
 
     applyTrim(main, globalParams[kOutGain]->load());
 }

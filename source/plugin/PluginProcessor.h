@@ -4,7 +4,7 @@
 
 #include "analysis/AntiPhaseWarning.h"
 #include "analysis/LoudnessMeter.h"
-#include "analysis/SpectrumAnalyzer.h"
+#include "analysis/FrequencyAnalyzer.h"
 #include "analysis/TruePeakMeter.h"
 #include "analysis/StereoMeter.h"
 #include "dsp/EQProcessor.h"
@@ -111,6 +111,14 @@ private:
     void processZeroLatency(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain,
                             bool offline);
     void processFir(juce::AudioBuffer<float>& main, bool offline);
+    /** Runs stage(buffer, start, n) at the processing rate: on the block itself at 1x, otherwise on
+        each prepared-size piece [start, start + n) of it, up-sampled into osScratch and back. */
+    template <typename Stage>
+    void atProcessingRate(juce::AudioBuffer<float>& main, Stage&& stage);
+    /** The sidechain's piece [start, start + n) at the processing rate, viewed through `view`, or
+        nullptr when there is none that covers it. */
+    const juce::AudioBuffer<float>* upsampleSidechain(const juce::AudioBuffer<float>* sidechain, int start, int n,
+                                                      juce::AudioBuffer<float>& view) noexcept;
     void handOverPhaseFix(bool offline);
     bool anyBandGliding() const noexcept;
     bool responseChanged() noexcept;
