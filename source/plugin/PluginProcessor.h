@@ -57,7 +57,9 @@ public:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
 
-    /** Rebuilds the mode-dependent engine for the current structural parameters and reports latency. */
+    /** Rebuilds the mode-dependent engine for the current structural parameters under the engine
+        lock, designing the phase kernels for the current settings, then reports the latency to the
+        host with the lock released. Any thread but the audio thread. */
     void reconfigureDSP();
 
     /** Copies the band, trim, auto-gain and bypass parameters into the engine. Runs at the start of
@@ -98,6 +100,12 @@ public:
 
     /** The FIR designer and the phase correction, for tests and measurements. */
     const PhaseProcessor& getPhaseProcessor() const noexcept { return phaseProcessor; }
+    /** Holds both background designers (see KernelDesignThread::setPaused). */
+    void setKernelDesignersPaused(bool paused)
+    {
+        phaseProcessor.setPaused(paused);
+        phaseFix.setPaused(paused);
+    }
     const PhaseFix& getPhaseFix() const noexcept { return phaseFix; }
 
     /** Change hash of the response-shaping parameters (band on, type, frequency, gain, Q, slope and
@@ -119,6 +127,13 @@ private:
         nullptr when there is none that covers it. */
     const juce::AudioBuffer<float>* upsampleSidechain(const juce::AudioBuffer<float>* sidechain, int start, int n,
                                                       juce::AudioBuffer<float>& view) noexcept;
+    /** The rebuild itself; the caller holds the engine lock and reports the latency afterwards. */
+    void rebuildEngine();
+    /** Tells the host the latency of the last rebuild, if it changed. Never under the engine lock. */
+    void reportLatency();
+    void snapBandsToTargets() noexcept;
+    /** Passes the Phase Fix amount and mode to the stage; true when the mode changed. */
+    bool updatePhaseFixSettings() noexcept;
     void handOverPhaseFix(bool offline);
     bool anyBandGliding() const noexcept;
     bool responseChanged() noexcept;
@@ -144,6 +159,8 @@ private:
     bool lastBlockOffline = false;
     // Offline only: the correction is being redesigned every block until the bands stop gliding.
     bool followGlideWithPhaseFix = false;
+    // Set by a rebuild: the first block after it starts exactly on the settings it brings.
+    bool startOnTargets = false;
 
     // Held by a running asynchronous update, so destruction can wait for it.
     std::mutex updateGuard;
