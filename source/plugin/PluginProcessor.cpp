@@ -173,8 +173,10 @@ void KelvoEQAudioProcessor::rebuildEngine()
 
     // Reported to the host by the caller once the engine lock is released.
     latencySamples = firLatency + osLatency + phaseFixLatency;
-    // The kernels were designed for exactly these settings, for the kind of block that comes next.
-    responseHash = computeResponseHash();
+    // The kernels above already carry the settings as they stand, so the first blocks are right even if
+    // no designer thread runs before them. The next block still designs once more (in the background
+    // in real time, at once offline), in case a setting moved between this rebuild and that block.
+    responseHash = 0;
     lastBlockOffline = isNonRealtime();
     startOnTargets = true;
     ++reconfigureCount;
@@ -244,8 +246,6 @@ void KelvoEQAudioProcessor::handleAsyncUpdate()
         return;
     if (reconfigurePending.exchange(false))
         reconfigureDSP();
-    else
-        reportLatency(); // an offline block may have rebuilt the engine already
 }
 
 void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -259,17 +259,26 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         dspLock.enter();
     else if (!dspLock.tryEnter())
         return;
-    const ExitOnScopeEnd release{dspLock};
-
-    // Offline, a structural change is built right here rather than whenever the message thread gets
-    // to it, so where it takes effect in a render does not depend on thread timing. The host hears of
-    // a new latency from the message thread: nothing here calls back into it.
-    if (offline && reconfigurePending.load())
+    bool rebuilt = false;
     {
-        rebuildEngine();
-        triggerAsyncUpdate();
+        const ExitOnScopeEnd release{dspLock};
+        // Offline, a structural change is built right here rather than whenever the message thread
+        // gets to it, so where it takes effect in a render does not depend on thread timing.
+        if (offline && reconfigurePending.load())
+        {
+            rebuildEngine();
+            rebuilt = true;
+        }
+        processLocked(buffer);
     }
+    // The render's host needs the new latency before its next block, and hears of it only now that
+    // the engine lock is free: a host may answer by re-preparing the plug-in on another thread.
+    if (rebuilt)
+        reportLatency();
+}
 
+void KelvoEQAudioProcessor::processLocked(juce::AudioBuffer<float>& buffer)
+{
     const int n = buffer.getNumSamples();
     const int numIn = getTotalNumInputChannels();
     for (int ch = numIn; ch < getTotalNumOutputChannels(); ++ch)
@@ -279,7 +288,10 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // Settings that reach the plug-in after preparation but before its first block (a host restoring
     // state, or sending its stored values with that block) are where the audio starts: no glide.
     if (std::exchange(startOnTargets, false))
+    {
         snapBandsToTargets();
+        polarity.jumpTo((int)globalParams[kPolFlip]->load());
+    }
 
     // Non-owning views over the host buffer: the sidechain channels follow the main input channels.
     const int mainIn = getChannelCountOfBus(true, 0);
@@ -548,7 +560,7 @@ void KelvoEQAudioProcessor::setStateInformation(const void* data, int sizeInByte
         // Zero Latency glides onto a state restored while audio runs; the correction follows.
         followGlideWithPhaseFix = anyBandGliding();
     }
-    responseHash = computeResponseHash();
+    responseHash = 0; // and once more from the next block, as after a rebuild
 }
 
 bool KelvoEQAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

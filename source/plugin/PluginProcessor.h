@@ -115,6 +115,8 @@ public:
 private:
     using BandParamPointers = std::array<std::atomic<float>*, kNumBandKeys>;
 
+    /** The block's work once the engine lock is held. */
+    void processLocked(juce::AudioBuffer<float>& buffer);
     void processMainView(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain);
     void processZeroLatency(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain,
                             bool offline);

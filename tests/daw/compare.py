@@ -98,6 +98,8 @@ SILENCE_DBFS = -80.0
 def verdict(label, ref, out, lag):
     """Reasons why a candidate fails, or an empty list."""
     why = []
+    if not np.all(np.isfinite(out)):
+        return ["non-finite samples (NaN or infinity)"]
     r_all, c_all = align(ref, out, lag)
     if db(rms(c_all)) < SILENCE_DBFS:
         return [f"silent (RMS {db(rms(c_all)):.1f} dBFS)"]
