@@ -123,9 +123,7 @@ void InstanceBus::scanOthersAt(juce::int64 nowMs)
 
     std::vector<InstanceSnapshot> found;
     int examined = 0;
-    // Hidden entries are the writers' temporary files, not yet complete.
-    for (const auto& entry : juce::RangedDirectoryIterator(busDir, false, "*.json",
-                                                           juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    for (const auto& entry : juce::RangedDirectoryIterator(busDir, false, "*.json", juce::File::findFiles))
     {
         if (++examined > kMaxEntriesPerScan || (int)found.size() >= kMaxOthers)
             break;
@@ -148,6 +146,11 @@ void InstanceBus::scanOthersAt(juce::int64 nowMs)
                 file.deleteFile();
             continue;
         }
+
+        // Hidden files are the writers' temporary files: still being written while fresh, so never read,
+        // but expired like any other when a writer died before renaming one into place.
+        if (file.getFileName().startsWithChar('.'))
+            continue;
 
         const auto bytes = PlainFileReader::read(file, InstanceSnapshot::kMaxFileBytes);
         if (!bytes)

@@ -242,6 +242,8 @@ TEST_F(InstanceBusTest, StaleFilesAreIgnoredAndExpiredOnesDeleted)
     const auto old = writeEntry("old.json", snapshotJson("old", "[]"), 10000);
     const auto expired = writeEntry("expired.json", snapshotJson("expired", "[]"), 31000);
     const auto epoch = writeEntry("epoch.json", snapshotJson("epoch", "[]"), now);
+    // A writer's temporary file left behind by a crash.
+    const auto leftover = writeEntry(".left_temp1f.json", snapshotJson("leftover", "[]"), 31000);
 
     bus->scanOthersAt(now);
     const auto seen = byUuid(*bus);
@@ -252,6 +254,7 @@ TEST_F(InstanceBusTest, StaleFilesAreIgnoredAndExpiredOnesDeleted)
         EXPECT_TRUE(kept.existsAsFile()) << kept.getFileName();
     EXPECT_FALSE(expired.exists());
     EXPECT_FALSE(epoch.exists());
+    EXPECT_FALSE(leftover.exists());
 
     // The 10 s old file is deleted only once it is more than 30 s old.
     bus->scanOthersAt(now + 20000);
