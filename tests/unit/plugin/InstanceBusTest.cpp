@@ -71,8 +71,9 @@ class InstanceBusTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A random name: other processes may run this suite in the same temporary folder at once.
         root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("kelvo-bus-test", "", false);
+                   .getNonexistentChildFile("kelvo-bus-test-" + juce::String::toHexString(juce::Random().nextInt64()), "", false);
         ASSERT_TRUE(root.createDirectory());
         folder = root.getChildFile("instances");
         now = juce::Time::currentTimeMillis();
