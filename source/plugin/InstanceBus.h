@@ -18,8 +18,8 @@ class KelvoEQAudioProcessor;
     by a lock that a scan holds only while it swaps the new list in.
 
     The folder is shared with other programs, so a scan expects anything in it: entries that are not
-    regular files are skipped untouched, and files larger than a snapshot or not shaped like one are
-    skipped without being parsed or read whole. A scan looks at no more than kMaxEntriesPerScan
+    regular files are skipped untouched, hidden files (writers' temporaries) are never read, and files
+    larger than a snapshot or not shaped like one are skipped without being parsed or read whole. A scan looks at no more than kMaxEntriesPerScan
     entries and keeps at most kMaxOthers snapshots, so a crowded folder cannot stall the editor.
 */
 class InstanceBus
