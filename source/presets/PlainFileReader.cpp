@@ -95,7 +95,7 @@ std::optional<juce::MemoryBlock> read(const juce::File& file, size_t maxBytes)
     if (!stream.openedOk())
         return std::nullopt;
     juce::MemoryBlock data;
-    stream.readIntoMemoryBlock(data, (ssize_t)maxBytes + 1);
+    stream.readIntoMemoryBlock(data, (juce::pointer_sized_int)maxBytes + 1);
     if (data.getSize() > maxBytes)
         return std::nullopt;
     return data;
