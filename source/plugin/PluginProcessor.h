@@ -12,6 +12,7 @@
 #include "dsp/PhaseFix.h"
 #include "dsp/PhaseProcessor.h"
 #include "dsp/PolarityStage.h"
+#include "plugin/InstanceBus.h"
 #include "plugin/ParameterTables.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -71,6 +72,10 @@ public:
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
+
+    /** Publishes this instance's bands to the other instances and collects theirs; driven by the
+        editor's timer on the message thread. Declared after the parameters it reads. */
+    InstanceBus instanceBus{*this};
 
     EQProcessor eq;
 
