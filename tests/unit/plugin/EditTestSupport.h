@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -85,3 +88,15 @@ struct EditFixtureState
         return state.getParameter(id)->getParameterIndex();
     }
 };
+
+/** Every normalised value equal within a float rounding, parameter by parameter. */
+inline ::testing::AssertionResult sameValues(const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << "different parameter counts";
+    for (size_t i = 0; i < actual.size(); ++i)
+        if (std::abs(actual[i] - expected[i]) > 1.0e-6f)
+            return ::testing::AssertionFailure()
+                   << "parameter " << i << " is " << actual[i] << ", expected " << expected[i];
+    return ::testing::AssertionSuccess();
+}
