@@ -9,9 +9,9 @@
 namespace
 {
 const std::pair<const char*, float> kResetGlobals[] = {
-    {"inGain", 0.0f},   {"outGain", 0.0f},     {"autoGain", 0.0f}, {"chanMode", 0.0f},
-    {"procMode", 0.0f}, {"osMode", 0.0f},      {"phaseFix", 0.0f}, {"phaseFixAmt", 0.5f},
-    {"pfMode", 1.0f},   {"polFlip", 0.0f},     {"bypass", 0.0f},   {"anaSpeed", 0.5f}};
+    {"inGain", 0.0f},   {"outGain", 0.0f}, {"autoGain", 0.0f}, {"chanMode", 0.0f},
+    {"procMode", 0.0f}, {"osMode", 0.0f},  {"phaseFix", 0.0f}, {"phaseFixAmt", 0.5f},
+    {"pfMode", 1.0f},   {"polFlip", 0.0f}, {"bypass", 0.0f},   {"anaSpeed", 0.5f}};
 
 const std::pair<const char*, float> kResetBandValues[] = {{"on", 0.0f},   {"gain", 0.0f}, {"q", 0.707f},
                                                           {"solo", 0.0f}, {"dyn", 0.0f},  {"chan", 0.0f}};
@@ -40,7 +40,8 @@ juce::Result PresetActions::readPresetFile(const juce::File& file, juce::var& do
     if (root == nullptr)
         return juce::Result::fail(quoted(file) + " is not a preset: it does not hold a JSON object.");
     if (!root->getProperty("global").isObject() && !root->getProperty("bands").isArray())
-        return juce::Result::fail(quoted(file) + " is not a preset: it has neither global settings nor bands.");
+        return juce::Result::fail(quoted(file) +
+                                  " is not a preset: it has neither global settings nor bands.");
 
     document = parsed;
     return juce::Result::ok();

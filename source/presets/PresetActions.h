@@ -10,13 +10,16 @@ class PresetManager;
 class PresetActions
 {
 public:
-    PresetActions(juce::AudioProcessorValueTreeState& state, juce::UndoManager& undoManager, PresetManager& presets)
-        : state(state), undoManager(undoManager), presets(presets)
+    PresetActions(juce::AudioProcessorValueTreeState& stateToEdit, juce::UndoManager& undo,
+                  PresetManager& presetManager)
+        : state(stateToEdit), undoManager(undo), presets(presetManager)
     {
     }
 
-    /** Applies one of the factory documents. Fails, changing nothing, for a document that is not an object. */
-    juce::Result loadDocument(const juce::var& document, const juce::String& undoName = "Load Factory Preset");
+    /** Applies one of the factory documents. Fails, changing nothing, for a document that is not an object.
+     */
+    juce::Result loadDocument(const juce::var& document,
+                              const juce::String& undoName = "Load Factory Preset");
 
     /** Reads and applies a preset file. */
     juce::Result loadFile(const juce::File& file, const juce::String& undoName = "Load Preset");

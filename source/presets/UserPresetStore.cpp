@@ -36,8 +36,10 @@ juce::Array<juce::File> UserPresetStore::list() const
     if (!folder.isDirectory())
         return {};
 
-    auto files = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.json");
-    std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b)
+    auto files =
+        folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.json");
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b)
               {
                   const int order = a.getFileName().compareNatural(b.getFileName());
                   return order != 0 ? order < 0 : a.getFileName().compare(b.getFileName()) < 0;
@@ -47,7 +49,8 @@ juce::Array<juce::File> UserPresetStore::list() const
 
 bool UserPresetStore::holds(const juce::File& file) const
 {
-    return file.getParentDirectory() == folder && file.hasFileExtension("json") && !file.getFileName().startsWithChar('.');
+    return file.getParentDirectory() == folder && file.hasFileExtension("json") &&
+           !file.getFileName().startsWithChar('.');
 }
 
 UserPresetStore::NameCheck UserPresetStore::fileForName(const juce::String& typed) const
@@ -84,11 +87,12 @@ UserPresetStore::SaveOutcome UserPresetStore::save(const PresetManager& presets,
     if (file.isDirectory())
         return {SaveStatus::refused, "A folder named \"" + file.getFileName() + "\" is in the way.", file};
     if (file.exists() && !overwriteConfirmed)
-        return {SaveStatus::needsConfirmation, "A preset named \"" + presetName + "\" already exists. Replace it?",
-                file};
+        return {SaveStatus::needsConfirmation,
+                "A preset named \"" + presetName + "\" already exists. Replace it?", file};
 
     if (!folder.createDirectory())
-        return {SaveStatus::failed, "The preset folder could not be created: " + folder.getFullPathName(), file};
+        return {SaveStatus::failed, "The preset folder could not be created: " + folder.getFullPathName(),
+                file};
     if (!presets.saveToFile(file, presetName))
         return {SaveStatus::failed, "The preset \"" + presetName + "\" could not be written.", file};
     return {SaveStatus::saved, {}, file};

@@ -21,8 +21,9 @@ public:
 
     const juce::File& getFolder() const noexcept { return folder; }
 
-    /** The "*.json" files directly in the folder, hidden ones left out, sorted by name (ignoring case, numbers
-        in numeric order) so the menu and previous/next keep a stable order. Empty when there is no folder. */
+    /** The "*.json" files directly in the folder, hidden ones left out, sorted by name (ignoring case,
+       numbers in numeric order) so the menu and previous/next keep a stable order. Empty when there is no
+       folder. */
     juce::Array<juce::File> list() const;
 
     /** The preset name a file is listed under: its name without the extension. */

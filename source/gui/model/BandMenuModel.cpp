@@ -17,18 +17,23 @@ std::vector<Entry> build(const BandSettings& band)
     for (int t = 0; t < kTypeNames.size(); ++t)
         entries.push_back({kFirstType + t, kTypeNames[t], "Type", t == band.type, true});
     for (int s = 0; s < kSlopeNames.size(); ++s)
-        entries.push_back({kFirstSlope + s, kSlopeNames[s], "Slope", s == band.slopeIndex, isCutType(band.type)});
+        entries.push_back(
+            {kFirstSlope + s, kSlopeNames[s], "Slope", s == band.slopeIndex, isCutType(band.type)});
     for (int c = 0; c < kBandChannelNames.size(); ++c)
         entries.push_back({kFirstChannel + c, kBandChannelNames[c], "Channel", c == band.channel, true});
 
     entries.push_back({});
     entries.push_back({kReset, "Reset band"});
     entries.push_back({kToggleDynamic, band.dynamic ? "Disable dynamic" : "Enable dynamic"});
-    entries.push_back({kToggleTrigger,
-                       band.externalTrigger ? "Trigger: Internal (main signal)" : "Trigger: External sidechain input",
-                       {}, false, band.dynamic});
+    entries.push_back(
+        {kToggleTrigger,
+         band.externalTrigger ? "Trigger: Internal (main signal)" : "Trigger: External sidechain input",
+         {},
+         false,
+         band.dynamic});
     entries.push_back({kToggleEnabled, band.enabled ? "Bypass band" : "Re-enable band"});
-    entries.push_back({kToggleSolo, band.solo ? "Un-solo (band audition)" : "Solo: audition this band's effect"});
+    entries.push_back(
+        {kToggleSolo, band.solo ? "Un-solo (band audition)" : "Solo: audition this band's effect"});
     entries.push_back({});
     entries.push_back({kDelete, "Delete (disable)"});
     return entries;

@@ -87,7 +87,8 @@ void GraphInteraction::writeNewBand(ParameterEdit& edit, int band, juce::Point<f
     edit.set(KelvoEQAudioProcessor::bandID(band, "gain"), (float)mapping.levelForY(position.y));
 }
 
-int GraphInteraction::addBandAt(juce::Point<float> position)
+int GraphInteraction::addBand(juce::Point<float> position,
+                              const std::function<void(ParameterEdit&, int)>& shape)
 {
     finishEdits();
     const int band = firstFreeBand();
@@ -95,24 +96,28 @@ int GraphInteraction::addBandAt(juce::Point<float> position)
         return -1;
     ParameterEdit edit(state, undoManager, "Add Band");
     writeNewBand(edit, band, position);
+    if (shape)
+        shape(edit, band);
     return band;
+}
+
+int GraphInteraction::addBandAt(juce::Point<float> position)
+{
+    return addBand(position, {});
 }
 
 int GraphInteraction::addBellAt(juce::Point<float> position, double frequency, double gainDb, double q)
 {
-    finishEdits();
-    const int band = firstFreeBand();
-    if (band < 0)
-        return -1;
-    {
-        ParameterEdit edit(state, undoManager, "Add Band");
-        writeNewBand(edit, band, position);
-        edit.set(KelvoEQAudioProcessor::bandID(band, "type"), 0.0f);
-        edit.set(KelvoEQAudioProcessor::bandID(band, "freq"), (float)frequency);
-        edit.set(KelvoEQAudioProcessor::bandID(band, "gain"), (float)gainDb);
-        edit.set(KelvoEQAudioProcessor::bandID(band, "q"), (float)q);
-    }
-    setSelectedBand(band);
+    const int band = addBand(position,
+                             [&](ParameterEdit& edit, int added)
+                             {
+                                 edit.set(KelvoEQAudioProcessor::bandID(added, "type"), 0.0f);
+                                 edit.set(KelvoEQAudioProcessor::bandID(added, "freq"), (float)frequency);
+                                 edit.set(KelvoEQAudioProcessor::bandID(added, "gain"), (float)gainDb);
+                                 edit.set(KelvoEQAudioProcessor::bandID(added, "q"), (float)q);
+                             });
+    if (band >= 0)
+        setSelectedBand(band);
     return band;
 }
 
@@ -199,8 +204,8 @@ void GraphInteraction::updateLasso(juce::Point<float> position)
     for (int band = 0; band < kNumBands; ++band)
     {
         const auto& node = nodes[(size_t)band];
-        if (node.enabled
-            && area.contains(mapping.xForFrequency(node.frequency), mapping.yForLevel(node.level)))
+        if (node.enabled &&
+            area.contains(mapping.xForFrequency(node.frequency), mapping.yForLevel(node.level)))
             multiSelected[(size_t)band] = true;
     }
 }
@@ -286,7 +291,8 @@ bool GraphInteraction::wheel(juce::Point<float> position, float deltaY, double n
     lastWheelMs = nowMs;
 
     const double q = bandValue(band, "q") * (1.0 + 1.5 * deltaY);
-    return wheelEdit->set(KelvoEQAudioProcessor::bandID(band, "q"), (float)juce::jlimit<double>(kMinQ, kMaxQ, q));
+    return wheelEdit->set(KelvoEQAudioProcessor::bandID(band, "q"),
+                          (float)juce::jlimit<double>(kMinQ, kMaxQ, q));
 }
 
 void GraphInteraction::tick(double nowMs)
@@ -391,8 +397,8 @@ void GraphInteraction::resetBand(int band)
         return;
     finishEdits();
     ParameterEdit edit(state, undoManager, "Reset Band");
-    const std::pair<const char*, float> defaults[] = {{"type", 0.0f}, {"freq", 1000.0f}, {"gain", 0.0f},
-                                                      {"q", 0.70710677f}, {"slope", 1.0f}, {"chan", 0.0f},
+    const std::pair<const char*, float> defaults[] = {{"type", 0.0f},     {"freq", 1000.0f}, {"gain", 0.0f},
+                                                      {"q", 0.70710677f}, {"slope", 1.0f},   {"chan", 0.0f},
                                                       {"dyn", 0.0f}};
     for (const auto& [key, value] : defaults)
         edit.set(KelvoEQAudioProcessor::bandID(band, key), value);

@@ -53,7 +53,8 @@ public:
     static constexpr double kWheelIdleMs = 300.0;
     static constexpr float kMinQ = 0.1f, kMaxQ = 30.0f;
 
-    GraphInteraction(juce::AudioProcessorValueTreeState& state, juce::UndoManager& undoManager, NodeSource nodes);
+    GraphInteraction(juce::AudioProcessorValueTreeState& state, juce::UndoManager& undoManager,
+                     NodeSource nodes);
     ~GraphInteraction();
 
     void setMapping(const GraphMapping& newMapping) { mapping = newMapping; }
@@ -110,6 +111,8 @@ private:
     void dragBands(juce::Point<float> position);
     void finishEdits();
     int firstFreeBand() const;
+    /** Enables the lowest free band at the position, then lets `shape` write more, all one undo step. */
+    int addBand(juce::Point<float> position, const std::function<void(ParameterEdit&, int band)>& shape);
     void writeNewBand(ParameterEdit& edit, int band, juce::Point<float> position);
 
     juce::AudioProcessorValueTreeState& state;

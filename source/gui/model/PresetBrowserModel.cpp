@@ -3,11 +3,12 @@
 
 namespace PresetBrowserModel
 {
-std::vector<Entry> buildMenu(const std::vector<FactoryPresetEntry>& factory, const juce::StringArray& userNames)
+std::vector<Entry> buildMenu(const std::vector<FactoryPresetEntry>& factory,
+                             const juce::StringArray& userNames)
 {
     using Kind = Entry::Kind;
-    std::vector<Entry> menu{{Kind::item, kResetId, "Default (Init)"}, {Kind::separator, 0, {}},
-                            {Kind::heading, 0, "FACTORY"}};
+    std::vector<Entry> menu{
+        {Kind::item, kResetId, "Default (Init)"}, {Kind::separator, 0, {}}, {Kind::heading, 0, "FACTORY"}};
 
     // The library's order decides the grouping: a heading wherever the category changes.
     for (size_t i = 0; i < factory.size(); ++i)

@@ -33,7 +33,8 @@ struct Entry
 
 /** "Default (Init)", the factory presets under their category headings, the user presets, then the actions
     ("Delete a user preset..." only when there are user presets). */
-std::vector<Entry> buildMenu(const std::vector<FactoryPresetEntry>& factory, const juce::StringArray& userNames);
+std::vector<Entry> buildMenu(const std::vector<FactoryPresetEntry>& factory,
+                             const juce::StringArray& userNames);
 
 /** The id `delta` steps from `currentId` in the cycle of factory then user presets, wrapping at both ends.
     From an id outside the cycle (none loaded yet, a reset), forward starts at the first preset and back at

@@ -96,8 +96,8 @@ const Format* forParameter(const juce::String& keyOrID)
     static const Format hz{formatHz, parseHz}, dB{formatDb, parseDb}, q{formatQ, parseQ},
         pct{formatPct, parsePct}, ratio{formatRatio, parseRatio}, ms{formatMs, parseMs};
     static const std::pair<const char*, const Format*> kFormats[] = {
-        {"freq", &hz},   {"gain", &dB},     {"q", &q},         {"dthr", &dB},    {"drat", &ratio},
-        {"datk", &ms},   {"drel", &ms},     {"inGain", &dB},   {"outGain", &dB}, {"anaSpeed", &pct}};
+        {"freq", &hz}, {"gain", &dB}, {"q", &q},       {"dthr", &dB},    {"drat", &ratio},
+        {"datk", &ms}, {"drel", &ms}, {"inGain", &dB}, {"outGain", &dB}, {"anaSpeed", &pct}};
 
     // Band parameter IDs ("b3_freq") share the format of their key.
     const bool bandID = keyOrID.startsWithChar('b') && keyOrID.containsChar('_');

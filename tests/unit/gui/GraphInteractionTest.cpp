@@ -14,8 +14,7 @@ constexpr float kCutNodeLevel = -3.0f;
 class GraphInteractionTest : public ::testing::Test, public EditFixtureState
 {
 protected:
-    GraphInteractionTest()
-        : graph(state, undo, [this] { return nodesFromParameters(); })
+    GraphInteractionTest() : graph(state, undo, [this] { return nodesFromParameters(); })
     {
         graph.setMapping(GraphMapping(kWidth, kHeight));
         graph.onBandSelected = [this](int band) { reported.push_back(band); };
@@ -36,7 +35,8 @@ protected:
         {
             const int type = (int)band(b, "type");
             const bool gainType = type == 0 || type == 1 || type == 2 || type == 7;
-            nodes[(size_t)b] = {band(b, "on") > 0.5f, band(b, "freq"), gainType ? band(b, "gain") : kCutNodeLevel};
+            nodes[(size_t)b] = {band(b, "on") > 0.5f, band(b, "freq"),
+                                gainType ? band(b, "gain") : kCutNodeLevel};
         }
         return nodes;
     }
@@ -87,7 +87,7 @@ GraphInteraction::Keys command()
 
 TEST_F(GraphInteractionTest, HitsTheNearestEnabledNodeStrictlyInsideTheRadius)
 {
-    placeBand(6, 20.0f, 0.0f);  // node at (40, 312)
+    placeBand(6, 20.0f, 0.0f);   // node at (40, 312)
     placeBand(4, 2000.0f, 1.0f); // equal distance around (x(2 kHz), 312) with band 9
     placeBand(9, 2000.0f, -1.0f);
     placeBand(12, 200.0f, 0.0f);
@@ -99,9 +99,10 @@ TEST_F(GraphInteractionTest, HitsTheNearestEnabledNodeStrictlyInsideTheRadius)
         juce::Point<float> point;
         int band;
     } cases[] = {
-        {{40.0f, 312.0f - 16.9f}, 6}, {{40.0f, 312.0f - 17.0f}, -1}, {{40.0f + 16.9f, 312.0f}, 6},
-        {{40.0f, 312.0f + 17.0f}, -1}, {{x2k, 312.0f}, 4},             {{x2k, 312.0f - 12.0f}, 4},
-        {{x2k, 312.0f + 12.0f}, 9},    {{mapping().xForFrequency(200.0), 312.0f}, -1},
+        {{40.0f, 312.0f - 16.9f}, 6}, {{40.0f, 312.0f - 17.0f}, -1},
+        {{40.0f + 16.9f, 312.0f}, 6}, {{40.0f, 312.0f + 17.0f}, -1},
+        {{x2k, 312.0f}, 4},           {{x2k, 312.0f - 12.0f}, 4},
+        {{x2k, 312.0f + 12.0f}, 9},   {{mapping().xForFrequency(200.0), 312.0f}, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(graph.bandAtPoint(c.point), c.band) << c.point.toString();
@@ -373,11 +374,16 @@ TEST_F(GraphInteractionTest, EveryMenuChoiceIsOneNamedStep)
         float expected;
         const char* step;
     } cases[] = {
-        {102, "type", 2.0f, "Band Type: High Shelf"},   {204, "slope", 4.0f, "Band Slope: 48 dB/oct"},
-        {304, "chan", 4.0f, "Band Channel: Side"},      {2, "dyn", 1.0f, "Enable Dynamic"},
-        {2, "dyn", 0.0f, "Disable Dynamic"},            {6, "extsc", 1.0f, "Trigger: External Sidechain"},
-        {5, "solo", 1.0f, "Solo Band"},                 {3, "on", 0.0f, "Bypass Band"},
-        {3, "on", 1.0f, "Re-enable Band"},              {4, "on", 0.0f, "Delete Band"},
+        {102, "type", 2.0f, "Band Type: High Shelf"},
+        {204, "slope", 4.0f, "Band Slope: 48 dB/oct"},
+        {304, "chan", 4.0f, "Band Channel: Side"},
+        {2, "dyn", 1.0f, "Enable Dynamic"},
+        {2, "dyn", 0.0f, "Disable Dynamic"},
+        {6, "extsc", 1.0f, "Trigger: External Sidechain"},
+        {5, "solo", 1.0f, "Solo Band"},
+        {3, "on", 0.0f, "Bypass Band"},
+        {3, "on", 1.0f, "Re-enable Band"},
+        {4, "on", 0.0f, "Delete Band"},
     };
     placeBand(8, 500.0f, 4.0f);
     for (const auto& c : cases)
@@ -398,15 +404,21 @@ TEST_F(GraphInteractionTest, EveryMenuChoiceIsOneNamedStep)
 TEST_F(GraphInteractionTest, ResetBandRestoresTheShapeAndKeepsSwitchesAndDynamics)
 {
     placeBand(5, 3000.0f, -7.0f, 4);
-    for (const auto& [key, value] : {std::pair{"q", 4.0f}, {"slope", 5.0f}, {"chan", 2.0f}, {"dyn", 1.0f},
-                                     {"solo", 1.0f}, {"dthr", -40.0f}, {"extsc", 1.0f}})
+    for (const auto& [key, value] : {std::pair{"q", 4.0f},
+                                     {"slope", 5.0f},
+                                     {"chan", 2.0f},
+                                     {"dyn", 1.0f},
+                                     {"solo", 1.0f},
+                                     {"dthr", -40.0f},
+                                     {"extsc", 1.0f}})
         hostSetBand(5, key, value);
     clearHistory();
 
     graph.applyMenuChoice(5, BandMenuModel::kReset);
-    const std::pair<const char*, float> expected[] = {
-        {"type", 0.0f}, {"freq", 1000.0f}, {"gain", 0.0f}, {"q", 0.70710677f}, {"slope", 1.0f}, {"chan", 0.0f},
-        {"dyn", 0.0f},  {"on", 1.0f},      {"solo", 1.0f}, {"dthr", -40.0f}, {"extsc", 1.0f}};
+    const std::pair<const char*, float> expected[] = {{"type", 0.0f},     {"freq", 1000.0f}, {"gain", 0.0f},
+                                                      {"q", 0.70710677f}, {"slope", 1.0f},   {"chan", 0.0f},
+                                                      {"dyn", 0.0f},      {"on", 1.0f},      {"solo", 1.0f},
+                                                      {"dthr", -40.0f},   {"extsc", 1.0f}};
     for (const auto& [key, value] : expected)
         EXPECT_NEAR(band(5, key), value, 1e-4f) << key;
     EXPECT_EQ(undo.getUndoDescriptions(), juce::StringArray{"Reset Band"});
@@ -415,7 +427,8 @@ TEST_F(GraphInteractionTest, ResetBandRestoresTheShapeAndKeepsSwitchesAndDynamic
 TEST_F(GraphInteractionTest, ProblemZoneAddsASelectedBellInTheFirstFreeBand)
 {
     placeBand(0, 30.0f, 0.0f, 3);
-    const int added = graph.addBellAt({mapping().xForFrequency(300.0), mapping().yForLevel(-3.0)}, 300.0, -3.0, 1.4);
+    const int added =
+        graph.addBellAt({mapping().xForFrequency(300.0), mapping().yForLevel(-3.0)}, 300.0, -3.0, 1.4);
     EXPECT_EQ(added, 1);
     EXPECT_FLOAT_EQ(band(1, "type"), 0.0f);
     EXPECT_NEAR(band(1, "freq"), 300.0f, 1e-3f);

@@ -13,10 +13,10 @@ TEST(PresetBrowserModel, StepsWrapOverFactoryThenUserPresets)
     {
         int current, delta, factory, user, expected;
     } cases[] = {
-        {1, -1, 60, 0, 60},       {60, 1, 60, 0, 1},        {0, 1, 60, 0, 1},       {0, -1, 60, 0, 60},
-        {60, 1, 60, 2, 7000},     {7001, 1, 60, 2, 1},      {1, -1, 60, 2, 7001},   {7000, -1, 60, 2, 60},
-        {8000, 1, 60, 2, 1},      {7005, -1, 60, 2, 7001},  {5, 0, 60, 0, 5},       {0, 1, 0, 0, 0},
-        {0, 1, 0, 1, 7000},       {7000, 1, 0, 1, 7000},    {3, 125, 60, 0, 8},     {3, -125, 60, 0, 58},
+        {1, -1, 60, 0, 60},   {60, 1, 60, 0, 1},       {0, 1, 60, 0, 1},     {0, -1, 60, 0, 60},
+        {60, 1, 60, 2, 7000}, {7001, 1, 60, 2, 1},     {1, -1, 60, 2, 7001}, {7000, -1, 60, 2, 60},
+        {8000, 1, 60, 2, 1},  {7005, -1, 60, 2, 7001}, {5, 0, 60, 0, 5},     {0, 1, 0, 0, 0},
+        {0, 1, 0, 1, 7000},   {7000, 1, 0, 1, 7000},   {3, 125, 60, 0, 8},   {3, -125, 60, 0, 58},
     };
     for (const auto& c : cases)
         EXPECT_EQ(step(c.current, c.delta, c.factory, c.user), c.expected)
@@ -25,8 +25,8 @@ TEST(PresetBrowserModel, StepsWrapOverFactoryThenUserPresets)
 
 TEST(PresetBrowserModel, MenuGroupsFactoryPresetsByCategoryAndListsUserPresets)
 {
-    const std::vector<FactoryPresetEntry> factory{{"One", "Vocals", {}}, {"Two", "Vocals", {}},
-                                                  {"Three", "Drums", {}}, {"Four", "Vocals", {}}};
+    const std::vector<FactoryPresetEntry> factory{
+        {"One", "Vocals", {}}, {"Two", "Vocals", {}}, {"Three", "Drums", {}}, {"Four", "Vocals", {}}};
     const auto describe = [](const std::vector<Entry>& menu)
     {
         juce::StringArray lines;
@@ -37,12 +37,13 @@ TEST(PresetBrowserModel, MenuGroupsFactoryPresetsByCategoryAndListsUserPresets)
         return lines.joinIntoString("|");
     };
 
-    EXPECT_EQ(describe(buildMenu(factory, {"Mine", "Yours"})),
-              "8000 Default (Init)|--|[FACTORY]|[Vocals]|1 One|2 Two|[Drums]|3 Three|[Vocals]|4 Four|--|[USER]|"
-              "7000 Mine|7001 Yours|--|8000 Reset to Default|9002 Save preset...|9001 Load preset file...|"
-              "9003 Delete a user preset...");
-    EXPECT_EQ(describe(buildMenu({}, {})),
-              "8000 Default (Init)|--|[FACTORY]|--|8000 Reset to Default|9002 Save preset...|9001 Load preset file...");
+    EXPECT_EQ(
+        describe(buildMenu(factory, {"Mine", "Yours"})),
+        "8000 Default (Init)|--|[FACTORY]|[Vocals]|1 One|2 Two|[Drums]|3 Three|[Vocals]|4 Four|--|[USER]|"
+        "7000 Mine|7001 Yours|--|8000 Reset to Default|9002 Save preset...|9001 Load preset file...|"
+        "9003 Delete a user preset...");
+    EXPECT_EQ(describe(buildMenu({}, {})), "8000 Default (Init)|--|[FACTORY]|--|8000 Reset to Default|9002 "
+                                           "Save preset...|9001 Load preset file...");
 }
 
 TEST(PresetBrowserModel, DirtyMarkerFollowsTheStateAwayFromAndBackToTheLoadedPreset)
@@ -60,7 +61,8 @@ TEST(PresetBrowserModel, DirtyMarkerFollowsTheStateAwayFromAndBackToTheLoadedPre
     fixture.hostSetBand(2, "gain", 4.5f);
     EXPECT_EQ(marker.update(stateFingerprint(state)), std::optional<bool>(true));
     EXPECT_FALSE(marker.update(stateFingerprint(state)).has_value()); // shown already
-    EXPECT_EQ(DirtyMarker::displayText("Vocal Clarity", true), juce::String(juce::CharPointer_UTF8("Vocal Clarity \xe2\x80\xa2")));
+    EXPECT_EQ(DirtyMarker::displayText("Vocal Clarity", true),
+              juce::String(juce::CharPointer_UTF8("Vocal Clarity \xe2\x80\xa2")));
 
     fixture.hostSetBand(2, "gain", gain);
     EXPECT_EQ(marker.update(stateFingerprint(state)), std::optional<bool>(false));

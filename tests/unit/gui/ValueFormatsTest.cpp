@@ -24,15 +24,15 @@ struct ParseCase
 TEST(ValueFormats, FormatsAtEveryPrecisionBoundary)
 {
     const FormatCase cases[] = {
-        {formatHz, 1000.0, "1.00 kHz"},   {formatHz, 12345.0, "12.3 kHz"}, {formatHz, 440.5, "441 Hz"},
-        {formatHz, 47.26, "47.3 Hz"},     {formatHz, 99.96, "100.0 Hz"},   {formatHz, 100.4, "100 Hz"},
-        {formatHz, 9999.0, "10.00 kHz"},  {formatHz, 20000.0, "20.0 kHz"}, {formatHz, 20.0, "20.0 Hz"},
-        {formatDb, -3.5, "-3.50 dB"},     {formatDb, 12.0, "12.0 dB"},     {formatDb, -9.996, "-10.00 dB"},
-        {formatDb, -10.0, "-10.0 dB"},    {formatDb, 0.0, "0.00 dB"},      {formatQ, 0.7071, "Q 0.707"},
-        {formatQ, 1.5, "Q 1.50"},         {formatQ, 30.0, "Q 30.00"},      {formatPct, 0.5, "50%"},
-        {formatPct, 0.005, "1%"},         {formatPct, 0.0, "0%"},          {formatRatio, 2.0, "2.0:1"},
-        {formatRatio, 12.5, "12.5:1"},    {formatMs, 250.0, "250 ms"},     {formatMs, 12.5, "12.5 ms"},
-        {formatMs, 0.1, "0.1 ms"},        {formatMs, 99.96, "100.0 ms"},   {formatMs, 1000.0, "1000 ms"},
+        {formatHz, 1000.0, "1.00 kHz"},  {formatHz, 12345.0, "12.3 kHz"}, {formatHz, 440.5, "441 Hz"},
+        {formatHz, 47.26, "47.3 Hz"},    {formatHz, 99.96, "100.0 Hz"},   {formatHz, 100.4, "100 Hz"},
+        {formatHz, 9999.0, "10.00 kHz"}, {formatHz, 20000.0, "20.0 kHz"}, {formatHz, 20.0, "20.0 Hz"},
+        {formatDb, -3.5, "-3.50 dB"},    {formatDb, 12.0, "12.0 dB"},     {formatDb, -9.996, "-10.00 dB"},
+        {formatDb, -10.0, "-10.0 dB"},   {formatDb, 0.0, "0.00 dB"},      {formatQ, 0.7071, "Q 0.707"},
+        {formatQ, 1.5, "Q 1.50"},        {formatQ, 30.0, "Q 30.00"},      {formatPct, 0.5, "50%"},
+        {formatPct, 0.005, "1%"},        {formatPct, 0.0, "0%"},          {formatRatio, 2.0, "2.0:1"},
+        {formatRatio, 12.5, "12.5:1"},   {formatMs, 250.0, "250 ms"},     {formatMs, 12.5, "12.5 ms"},
+        {formatMs, 0.1, "0.1 ms"},       {formatMs, 99.96, "100.0 ms"},   {formatMs, 1000.0, "1000 ms"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.format(c.value), juce::String(c.text)) << "value " << c.value;
@@ -41,13 +41,13 @@ TEST(ValueFormats, FormatsAtEveryPrecisionBoundary)
 TEST(ValueFormats, ReadsTypedTextWithOrWithoutUnits)
 {
     const ParseCase cases[] = {
-        {parseHz, "1.5k", 1500.0},   {parseHz, "1500 Hz", 1500.0}, {parseHz, "2 kHz", 2000.0},
-        {parseHz, "440hz", 440.0},   {parseHz, "2k", 2000.0},      {parseHz, "15 KHZ", 15000.0},
-        {parseHz, "  80 ", 80.0},    {parseHz, "loud", 0.0},       {parseHz, "", 0.0},
-        {parseDb, "-3.5 dB", -3.5},  {parseDb, "+6", 6.0},         {parseDb, "dB", 0.0},
-        {parseQ, "Q 2.00", 2.0},     {parseQ, "0.5", 0.5},         {parsePct, "75%", 0.75},
-        {parsePct, "75", 0.75},      {parseRatio, "4.0:1", 4.0},   {parseRatio, "10.0:1", 10.0},
-        {parseRatio, "20.0 : 1", 20.0}, {parseRatio, "3", 3.0},    {parseMs, "80 ms", 80.0},
+        {parseHz, "1.5k", 1500.0},      {parseHz, "1500 Hz", 1500.0}, {parseHz, "2 kHz", 2000.0},
+        {parseHz, "440hz", 440.0},      {parseHz, "2k", 2000.0},      {parseHz, "15 KHZ", 15000.0},
+        {parseHz, "  80 ", 80.0},       {parseHz, "loud", 0.0},       {parseHz, "", 0.0},
+        {parseDb, "-3.5 dB", -3.5},     {parseDb, "+6", 6.0},         {parseDb, "dB", 0.0},
+        {parseQ, "Q 2.00", 2.0},        {parseQ, "0.5", 0.5},         {parsePct, "75%", 0.75},
+        {parsePct, "75", 0.75},         {parseRatio, "4.0:1", 4.0},   {parseRatio, "10.0:1", 10.0},
+        {parseRatio, "20.0 : 1", 20.0}, {parseRatio, "3", 3.0},       {parseMs, "80 ms", 80.0},
         {parseMs, "0.5ms", 0.5},
     };
     for (const auto& c : cases)

@@ -83,14 +83,12 @@ struct EditFixtureState
         return values;
     }
 
-    int parameterIndex(const juce::String& id) const
-    {
-        return state.getParameter(id)->getParameterIndex();
-    }
+    int parameterIndex(const juce::String& id) const { return state.getParameter(id)->getParameterIndex(); }
 };
 
 /** Every normalised value equal within a float rounding, parameter by parameter. */
-inline ::testing::AssertionResult sameValues(const std::vector<float>& actual, const std::vector<float>& expected)
+inline ::testing::AssertionResult sameValues(const std::vector<float>& actual,
+                                             const std::vector<float>& expected)
 {
     if (actual.size() != expected.size())
         return ::testing::AssertionFailure() << "different parameter counts";

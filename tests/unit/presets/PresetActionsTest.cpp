@@ -118,7 +118,8 @@ TEST_F(PresetActionsTest, AFileThatCannotBeLoadedChangesNothingAndSaysWhy)
         {withText("prose.json", "not a preset"), "JSON object"},
         {withText("array.json", "[1, 2]"), "JSON object"},
         {withText("cut.json", "{\"bands\": [{\"i\": 1,"), "JSON object"},
-        {withText("other.json", "{\"name\": \"package\", \"version\": \"1.0\"}"), "neither global settings nor bands"},
+        {withText("other.json", "{\"name\": \"package\", \"version\": \"1.0\"}"),
+         "neither global settings nor bands"},
         {withBytes("binary.json", juce::MemoryBlock("\xff\xfe\x00\x01\x80", 5)), "JSON object"},
     };
 
@@ -132,7 +133,8 @@ TEST_F(PresetActionsTest, AFileThatCannotBeLoadedChangesNothingAndSaysWhy)
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(undo.canUndo());
 
-    const auto good = withText("good.json", R"({"global": {"inGain": -2}, "bands": [{"i": 4, "freq": 440}]})");
+    const auto good =
+        withText("good.json", R"({"global": {"inGain": -2}, "bands": [{"i": 4, "freq": 440}]})");
     ASSERT_TRUE(actions.loadFile(good, "Load User Preset").wasOk());
     EXPECT_FLOAT_EQ(value("inGain"), -2.0f);
     EXPECT_FLOAT_EQ(band(4, "on"), 1.0f);

@@ -33,25 +33,25 @@ protected:
 
 TEST_F(UserPresetStoreTest, RefusesNamesThatAreNotPlainFileNames)
 {
-    const char* const refused[] = {"",         "   ",       "a/b",        "../escape", "..",  ".",
-                                   ".hidden", "back\\slash", "C:preset",  "what?",     "tab\there", "line\nbreak",
-                                   "bell\a",   "/etc/passwd", "x<y>z",    "pipe|name"};
+    const char* const refused[] = {
+        "",         "   ",   "a/b",       "../escape",   "..",     ".",           ".hidden", "back\\slash",
+        "C:preset", "what?", "tab\there", "line\nbreak", "bell\a", "/etc/passwd", "x<y>z",   "pipe|name"};
     for (const char* name : refused)
     {
         const auto outcome = store.save(presets, name, true);
         EXPECT_EQ(outcome.status, UserPresetStore::SaveStatus::refused) << '"' << name << '"';
         EXPECT_TRUE(outcome.message.isNotEmpty()) << name;
     }
-    EXPECT_TRUE(store.save(presets, juce::String::repeatedString("n", 201), true).status
-                == UserPresetStore::SaveStatus::refused);
+    EXPECT_TRUE(store.save(presets, juce::String::repeatedString("n", 201), true).status ==
+                UserPresetStore::SaveStatus::refused);
     EXPECT_EQ(everyFile(), juce::StringArray());
 
     const struct
     {
         const char* typed;
         const char* fileName;
-    } accepted[] = {{"My Preset", "My Preset.json"},  {"  Spaced  ", "Spaced.json"},
-                    {"Kick.json", "Kick.json"},       {"Vocal v2.1", "Vocal v2.1.json"},
+    } accepted[] = {{"My Preset", "My Preset.json"}, {"  Spaced  ", "Spaced.json"},
+                    {"Kick.json", "Kick.json"},      {"Vocal v2.1", "Vocal v2.1.json"},
                     {"Größe – Ü", "Größe – Ü.json"}, {"a..b", "a..b.json"}};
     for (const auto& c : accepted)
     {
