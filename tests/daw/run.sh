@@ -107,6 +107,13 @@ for FMT in VST3 LV2; do
   BL=$(sed -n 's/^BOUNCE0[[:space:]]*//p' $LOGS/$fmt-2-insert.log); BR=$(sed -n 's/^BOUNCE1[[:space:]]*//p' $LOGS/$fmt-2-insert.log)
   [ -n "$BL" ] && sox -M "$BL" "$BR" -e floating-point -b 32 $RES/ardour-$fmt-bounce.wav 2>/dev/null || fail "$FMT bounce files"
 
+  # An export hears the master bus: a track left unconnected to it exports digital silence, which is
+  # the session's fault, not the plug-in's, so it is reported as such before the export is judged.
+  for c in 1 2; do
+    grep -A1 "name=\"Pink/audio_out $c\"" "$SD/$S.ardour" | grep -q "other=\"Master/audio_in $c\"" ||
+      fail "$FMT session: track output $c is not connected to the master bus"
+  done
+
   step "4.$FMT d) export the session (master bus, 32-bit float, session rate) with ardour7-export"
   # ardour7-export 7.3 itself aborts now and then with heap corruption ("double free or corruption",
   # "free(): invalid next size") also on a session without any plug-in, so retry up to 3 times.
