@@ -16,6 +16,9 @@ PACKAGES=(
     # The sanitizer and fuzz tests build with clang and link with lld; libFuzzer and the sanitizer
     # runtimes are only a recommendation of clang's, and llvm-symbolizer turns reports into file and line.
     clang lld libclang-rt-14-dev llvm
+    # The real-DAW check (tests/daw): Ardour 7 run headless, sox for the audio files, Debian's python3
+    # with numpy and scipy for the comparison, stress-ng to keep both cores busy while it runs.
+    ardour sox python3-numpy python3-scipy stress-ng
 )
 
 missing=()
