@@ -12,6 +12,7 @@
 #include "dsp/PhaseFix.h"
 #include "dsp/PhaseProcessor.h"
 #include "dsp/PolarityStage.h"
+#include "plugin/InstanceBus.h"
 #include "plugin/ParameterTables.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -92,6 +93,8 @@ public:
     std::atomic<int> reconfigureCount{0};
     // Written only by the editor; while false all analysis is skipped.
     std::atomic<bool> editorOpen{false};
+    // Publishes this instance's bands for its siblings and collects theirs; driven by the editor.
+    InstanceBus instanceBus{*this};
 
     /** The engine lock; exposed so tests can prove that a block arriving during a reconfiguration passes. */
     juce::CriticalSection& getEngineLock() noexcept { return dspLock; }
