@@ -2,6 +2,7 @@
 
 #include "gui/GraphGeometry.h"
 #include "gui/SpectrumDisplay.h"
+#include "plugin/InstanceBus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,6 +34,10 @@ public:
     static juce::String freqLabelString(float hz);
     /** The frequency part of the read-out alone: "99 Hz", "1.23 kHz", "12.3 kHz". */
     static juce::String freqText(float hz);
+
+    /** The badge over the other instances' markers: "+", the number of instances, " LINKED  -  ", the
+        number of their bands that are on (drawn or not) and " BANDS". */
+    static juce::String linkedBadgeText(const std::vector<InstanceBus::InstanceSnapshot>& snapshots);
 
     /** The level a band's node sits at: gain for the gain types, else the band's own response at its
         frequency. */

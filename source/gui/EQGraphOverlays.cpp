@@ -72,6 +72,15 @@ juce::String EQGraphComponent::freqLabelString(float hz)
     return freqText(hz) + kMiddleDot + " " + kNames[note % 12] + juce::String(note / 12 - 1);
 }
 
+juce::String EQGraphComponent::linkedBadgeText(const std::vector<InstanceBus::InstanceSnapshot>& snapshots)
+{
+    int bandsOn = 0;
+    for (const auto& snapshot : snapshots)
+        for (const auto& band : snapshot.bands)
+            bandsOn += band.on ? 1 : 0;
+    return "+" + juce::String((int)snapshots.size()) + " LINKED  -  " + juce::String(bandsOn) + " BANDS";
+}
+
 void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometry& geo) const
 {
     const auto snapshots = siblingSnapshots(processor.instanceBus);
@@ -81,19 +90,14 @@ void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometr
     g.saveState();
     g.reduceClipRegion(juce::roundToInt(geo.left), juce::roundToInt(geo.top), juce::roundToInt(geo.pw),
                        juce::roundToInt(geo.ph));
-    int activeBands = 0;
     for (const auto& snapshot : snapshots)
     {
         // Bypassed instances show at 40 % of the strength of active ones.
         const float a = snapshot.bypassed ? 0.18f : 0.45f;
         for (const auto& band : snapshot.bands)
         {
-            if (!band.on)
+            if (!band.on || !(band.freq >= 20.0f && band.freq <= 20000.0f))
                 continue;
-            ++activeBands;
-            if (!(band.freq >= 20.0f && band.freq <= 20000.0f))
-                continue;
-
             const float x = geo.xForFreq(band.freq), y = geo.yForDb(band.gain);
             const auto c = typeColour(band.type);
             g.setColour(c.withAlpha(0.35f * a));
@@ -113,8 +117,7 @@ void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometr
     g.restoreState();
 
     // Just below the GHOST button.
-    drawBadge(g, {geo.left + 10.0f, geo.top + 32.0f, 150.0f, 17.0f},
-              "+" + juce::String((int)snapshots.size()) + " LINKED  -  " + juce::String(activeBands) + " BANDS");
+    drawBadge(g, {geo.left + 10.0f, geo.top + 32.0f, 150.0f, 17.0f}, linkedBadgeText(snapshots));
 }
 
 void EQGraphComponent::drawPointerReadout(juce::Graphics& g, const GraphGeometry& geo) const
