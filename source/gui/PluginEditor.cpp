@@ -67,7 +67,12 @@ void KelvoEQAudioProcessorEditor::resized()
 {
     const int w = getWidth(), h = getHeight();
     if ((grain.isNull() || grain.getWidth() != w || grain.getHeight() != h) && w > 0 && h > 0)
+    {
         grain = FilmGrain::create(w, h);
+        backgroundCache = juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Graphics cache(backgroundCache);
+        paintBackground(cache);
+    }
 
     const auto layout = EditorLayout::forWindow(w, h);
     for (auto* panel : std::initializer_list<juce::Component*>{&topBar, &bandPanel, &meters, &graph})
@@ -80,6 +85,16 @@ void KelvoEQAudioProcessorEditor::resized()
 }
 
 void KelvoEQAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    // The cache holds exactly the pixels of a direct draw at one device pixel per unit; at any other
+    // scale the background is drawn at full resolution instead.
+    if (backgroundCache.isValid() && std::abs(g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f)
+        g.drawImageAt(backgroundCache, 0, 0);
+    else
+        paintBackground(g);
+}
+
+void KelvoEQAudioProcessorEditor::paintBackground(juce::Graphics& g) const
 {
     using namespace KelvoColours;
     const float w = (float)getWidth(), h = (float)getHeight();

@@ -47,8 +47,13 @@ public:
     const juce::Image& getGrain() const noexcept { return grain; }
 
 private:
+    void paintBackground(juce::Graphics&) const;
+
     bool sizeCheckPending = true;
     juce::Image grain;
+    // The background (gradients and grain) as drawn at one device pixel per unit, redrawn on resize:
+    // it never changes between frames, and copying it costs a fraction of drawing it.
+    juce::Image backgroundCache;
     KelvoEQAudioProcessor& processor;
     KelvoLookAndFeel lookAndFeel;
     TopBar topBar;
