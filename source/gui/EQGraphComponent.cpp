@@ -122,9 +122,8 @@ float EQGraphComponent::nodeLevel(int band) const
 void EQGraphComponent::paint(juce::Graphics& g)
 {
     const GraphGeometry geo(getWidth(), getHeight());
-    drawBackground(g, geo);
-    drawScale(g, geo);
-    drawPlotFinish(g, geo);
+    if (!drawStaticLayerFromCache(g, geo))
+        drawStaticLayer(g, geo);
     drawSpectra(g, geo);
     drawBandCurves(g, geo);
     drawCompositeCurve(g, geo);
@@ -138,6 +137,52 @@ void EQGraphComponent::paint(juce::Graphics& g)
     drawLasso(g);
     drawInfoBox(g, geo);
     drawPhaseFixBadge(g, geo);
+}
+
+void EQGraphComponent::drawStaticLayer(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    drawBackground(g, geo);
+    drawScale(g, geo);
+    drawPlotFinish(g, geo);
+}
+
+bool EQGraphComponent::drawStaticLayerFromCache(juce::Graphics& g, const GraphGeometry& geo)
+{
+    if (!cacheStaticLayer || getWidth() <= 0 || getHeight() <= 0)
+        return false;
+
+    // Component to device: each level's position, then its transform, as the framework paints them.
+    // Whole-pixel offsets do not matter; the scale and the fraction of a pixel in the offset do.
+    juce::AffineTransform toDevice;
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+    {
+        toDevice = toDevice.translated((float)c->getX(), (float)c->getY());
+        if (c->isTransformed())
+            toDevice = toDevice.followedBy(c->getTransform());
+    }
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (toDevice.mat01 != 0.0f || toDevice.mat10 != 0.0f || std::abs(toDevice.mat00 - scale) > 1.0e-5f ||
+        std::abs(toDevice.mat11 - scale) > 1.0e-5f)
+        return false;
+
+    const juce::Point<float> origin(toDevice.getTranslationX(), toDevice.getTranslationY());
+    const juce::Point<float> fraction(origin.x - std::floor(origin.x), origin.y - std::floor(origin.y));
+    if (staticLayer.isNull() || staticLayerSize != getLocalBounds() || staticLayerScale != scale ||
+        staticLayerOffset != fraction)
+    {
+        staticLayer = juce::Image(juce::Image::ARGB, (int)std::ceil(fraction.x + (float)getWidth() * scale) + 1,
+                                  (int)std::ceil(fraction.y + (float)getHeight() * scale) + 1, true,
+                                  juce::SoftwareImageType());
+        juce::Graphics layer(staticLayer);
+        layer.addTransform(juce::AffineTransform::scale(scale).translated(fraction));
+        drawStaticLayer(layer, geo);
+        staticLayerSize = getLocalBounds();
+        staticLayerScale = scale;
+        staticLayerOffset = fraction;
+    }
+    // Lands pixel for pixel on the device grid: the framework copies a whole-pixel translation as is.
+    g.drawImageTransformed(staticLayer, juce::AffineTransform::translation(-fraction.x, -fraction.y).scaled(1.0f / scale));
+    return true;
 }
 
 void EQGraphComponent::drawBackground(juce::Graphics& g, const GraphGeometry& geo) const

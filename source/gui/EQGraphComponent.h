@@ -57,11 +57,22 @@ public:
     std::array<float, 24> dragStartFreq{};
     std::array<float, 24> dragStartGain{};
 
+    /** The background, plot, scale and plot frame never change between frames at a given size, so they
+        are drawn once into an image in device pixels and copied on later frames. Off only draws them
+        directly every frame (for comparing the two). */
+    void setStaticLayerCaching(bool shouldCache) { cacheStaticLayer = shouldCache; }
+
     SpectrumDisplay& getSpectrum() noexcept { return spectrum; }
     juce::TextButton& getGhostButton() noexcept { return ghostButton; }
 
 private:
     void timerCallback() override;
+
+    /** Draws the unchanging layer from its cache, rebuilding the cache when the size or the device
+        transform changed; false when the cache cannot reproduce a direct draw exactly (the context's
+        scale is not the components' own, e.g. a scaled display), and nothing was drawn. */
+    bool drawStaticLayerFromCache(juce::Graphics&, const GraphGeometry&);
+    void drawStaticLayer(juce::Graphics&, const GraphGeometry&) const;
 
     // Drawing steps, in paint order.
     void drawBackground(juce::Graphics&, const GraphGeometry&) const;
@@ -87,6 +98,12 @@ private:
     KelvoEQAudioProcessor& processor;
     SpectrumDisplay spectrum;
     juce::TextButton ghostButton{"GHOST"};
+
+    bool cacheStaticLayer = true;
+    juce::Image staticLayer;
+    juce::Rectangle<int> staticLayerSize;
+    float staticLayerScale = 0.0f;
+    juce::Point<float> staticLayerOffset;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EQGraphComponent)
 };

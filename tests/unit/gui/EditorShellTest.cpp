@@ -67,6 +67,25 @@ TEST(EditorShell, PanelsAndOverlayTakeTheirPlacesAtEverySize)
     }
 }
 
+// The graph's unchanging layer is copied from a cache in device pixels; that must give exactly the
+// pixels of drawing it, at every size (whole and fractional offsets and scales).
+TEST(EditorShell, CachedGraphLayerDrawsTheSamePixels)
+{
+    auto processor = makeProcessor();
+    KelvoEQAudioProcessorEditor editor(*processor);
+    for (const auto& c : kLayouts)
+    {
+        editor.setSize(c.width, c.height);
+        editor.getGraph().setStaticLayerCaching(false);
+        const auto direct = snapshot(editor);
+        editor.getGraph().setStaticLayerCaching(true);
+        snapshot(editor); // fills the cache
+        const auto cached = snapshot(editor);
+        const auto histogram = differenceHistogram(direct, cached);
+        EXPECT_EQ(pixelsAbove(histogram, 0), 0) << sizeName(c) << ": " << pixelsAbove(histogram, 2) << " differ by more than 2";
+    }
+}
+
 TEST(EditorShell, SizeLimitsAndAspectRatio)
 {
     auto processor = makeProcessor();

@@ -234,3 +234,19 @@ TEST(GraphDrawing, PointerReadoutOnlyWithoutHoverOrDrag)
     graph.dragBand = 3;
     EXPECT_TRUE(identical(snapshot(graph), none));
 }
+
+// A host may open the editor before preparing the processor; the graph must already show the bands as
+// the parameters set them (bands 1 to 3 on, band 1 a low cut at 30 Hz), not the engine's own defaults.
+TEST(GraphDrawing, EngineFollowsTheParametersBeforeTheFirstPreparation)
+{
+    KelvoEQAudioProcessor processor;
+    const auto& eq = processor.eq;
+    EXPECT_TRUE(eq.getBand(0).isEnabled());
+    EXPECT_EQ(eq.getBand(0).getType(), (int)EQBand::lowCut);
+    EXPECT_NEAR(eq.getBand(0).getTargetFrequency(), 30.0f, 0.01f);
+    EXPECT_NEAR(eq.getBand(2).getTargetFrequency(), 51.79f, 0.01f);
+    EXPECT_FALSE(eq.getBand(3).isEnabled());
+    EXPECT_FALSE(eq.getBand(23).isEnabled());
+    // The low cut's own response, and so its node, is already there.
+    EXPECT_NEAR(GraphGeometry::levelOf(eq.getBand(0).getResponseAt(30.0)), -3.01f, 0.05f);
+}
