@@ -30,7 +30,8 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    long dark = 0, accent = 0, nearWhite = 0;
+    long dark = 0, accent = 0, curvePixels = 0;
+    auto isDark = [](juce::Colour c) { return c.getRed() <= 24 && c.getGreen() <= 24 && c.getBlue() <= 28; };
     int longestWarmRun = 0;
     for (int y = 0; y < image.getHeight(); ++y)
     {
@@ -39,14 +40,17 @@ int main(int argc, char* argv[])
         {
             const auto c = image.getPixelAt(x, y);
             // Background: bgTop 0a0b0e to bgBottom 060709, with faint grain and glow.
-            if (c.getRed() <= 24 && c.getGreen() <= 24 && c.getBlue() <= 28)
+            if (isDark(c))
                 ++dark;
             // Accent and gold: ffc857, d9a441, the frame's gradient.
             if (c.getRed() >= 190 && c.getGreen() >= 140 && c.getGreen() <= 215 && c.getBlue() <= 120 &&
                 c.getRed() > c.getBlue() + 90)
                 ++accent;
-            if (c.getRed() >= 215 && c.getGreen() >= 205 && c.getBlue() >= 185)
-                ++nearWhite;
+            // A thin light line over the dark plot: the composite curve (f7f0e0), with dark pixels a few
+            // rows above and below it (unlike text bars and light window decorations).
+            if (c.getRed() >= 215 && c.getGreen() >= 205 && c.getBlue() >= 185 && y >= 8 && y + 8 < image.getHeight() &&
+                isDark(image.getPixelAt(x, y - 8)) && isDark(image.getPixelAt(x, y + 8)))
+                ++curvePixels;
             // The 0 dB line: 44ffd680 over the plot's near-black, a warm dim line.
             const bool warm = near(c, 75, 64, 40, 22) && c.getRed() > c.getBlue() + 15;
             warmRun = warm ? warmRun + 1 : 0;
@@ -56,7 +60,7 @@ int main(int argc, char* argv[])
 
     const double pixels = (double)image.getWidth() * image.getHeight();
     std::cout << "dark " << dark / pixels << ", accent pixels " << accent << ", longest 0 dB run " << longestWarmRun
-              << ", near-white pixels " << nearWhite << std::endl;
+              << ", curve pixels " << curvePixels << std::endl;
     bool ok = true;
     auto check = [&](bool condition, const char* what) {
         if (!condition)
@@ -68,6 +72,6 @@ int main(int argc, char* argv[])
     check(dark / pixels > 0.4, "the themed dark background");
     check(accent > 200, "the gold accent");
     check(longestWarmRun > 300, "the graph's 0 dB line");
-    check(nearWhite > 300, "a drawn response curve");
+    check(curvePixels > 400, "a drawn response curve");
     return ok ? 0 : 1;
 }
