@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -28,13 +29,34 @@ void shapeAllBands(KelvoEQAudioProcessor& processor)
     }
 }
 
-InstanceBus::InstanceSnapshot sibling(float offset)
+// Another instance's snapshot file in the bus folder, as a sibling with an open editor writes it.
+void writeSibling(const InstanceBus& bus, juce::Random& random, float offset)
 {
     InstanceBus::InstanceSnapshot s;
+    s.uuid = InstanceBus::makeInstanceId(random);
+    s.name = InstanceBus::nameForId(s.uuid);
     for (int b = 0; b < 24; ++b)
         s.bands[(size_t)b] = {b % 2 == 0, b % 8, 30.0f * std::pow(1.3f, (float)b) * offset, (float)(b % 7 - 3), 1.0f, b % 6 == 0};
-    return s;
+    bus.getBusDir().getChildFile(s.uuid + ".json").replaceWithText(s.toJson());
 }
+
+// The benchmark's own home folder, so the instance bus stays out of the user's.
+struct ScratchHome
+{
+    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getNonexistentChildFile("kelvo-paint-benchmark", "", false);
+    juce::String previous = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    ScratchHome()
+    {
+        dir.createDirectory();
+        ::setenv("HOME", dir.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScratchHome()
+    {
+        ::setenv("HOME", previous.toRawUTF8(), 1);
+        dir.deleteRecursively();
+    }
+};
 
 // Paints the whole editor at 1400 x 820 with the framework's software renderer, as a host window's
 // repaint does: 24 enabled bands (6 of them dynamic and moving), both spectra live, two sibling
@@ -42,15 +64,17 @@ InstanceBus::InstanceSnapshot sibling(float offset)
 void BM_EditorPaint1400x820(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
+    const ScratchHome home;
     KelvoEQAudioProcessor processor;
     shapeAllBands(processor);
     processor.setRateAndBufferSizeDetails(kRate, kBlock);
     processor.prepareToPlay(kRate, kBlock);
-    {
-        const juce::ScopedLock lock(processor.instanceBus.lock);
-        processor.instanceBus.others = {sibling(1.0f), sibling(1.7f)};
-        processor.instanceBus.othersCount = 2;
-    }
+    juce::Random ids(2);
+    writeSibling(processor.instanceBus, ids, 1.0f);
+    writeSibling(processor.instanceBus, ids, 1.7f);
+    processor.instanceBus.scanOthers();
+    if (processor.instanceBus.getOthersCount() != 2)
+        state.SkipWithError("the siblings' snapshots were not found");
 
     KelvoEQAudioProcessorEditor editor(processor);
     editor.setSize(1400, 820);

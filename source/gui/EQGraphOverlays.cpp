@@ -29,14 +29,6 @@ juce::Font boldFont(float height)
     return juce::Font(height, juce::Font::bold);
 }
 
-// The one place that knows how the instance bus keeps its list: a copy taken under the bus's lock, so
-// drawing never holds it.
-std::vector<InstanceBus::InstanceSnapshot> siblingSnapshots(InstanceBus& bus)
-{
-    const juce::ScopedLock lock(bus.lock);
-    return bus.others;
-}
-
 void drawTextBox(juce::Graphics& g, juce::Rectangle<float> box, juce::Colour outline, const juce::String& text,
                  juce::Colour textColour, float fontHeight)
 {
@@ -83,7 +75,8 @@ juce::String EQGraphComponent::linkedBadgeText(const std::vector<InstanceBus::In
 
 void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometry& geo) const
 {
-    const auto snapshots = siblingSnapshots(processor.instanceBus);
+    // A copy taken under the bus's lock, so drawing never holds it.
+    const auto snapshots = processor.instanceBus.getOthers();
     if (snapshots.empty())
         return;
 
@@ -96,9 +89,9 @@ void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometr
         const float a = snapshot.bypassed ? 0.18f : 0.45f;
         for (const auto& band : snapshot.bands)
         {
-            if (!band.on || !(band.freq >= 20.0f && band.freq <= 20000.0f))
+            if (!band.on || !(band.frequency >= 20.0f && band.frequency <= 20000.0f))
                 continue;
-            const float x = geo.xForFreq(band.freq), y = geo.yForDb(band.gain);
+            const float x = geo.xForFreq(band.frequency), y = geo.yForDb(band.gain);
             const auto c = typeColour(band.type);
             g.setColour(c.withAlpha(0.35f * a));
             g.fillEllipse(circle(x, y, 7.0f));
@@ -106,7 +99,7 @@ void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometr
             g.drawEllipse(circle(x, y, 5.5f), 1.6f);
             g.setColour(c.withAlpha(juce::jmin(a + 0.25f, 1.0f)));
             g.fillEllipse(circle(x, y, 1.2f));
-            if (band.dyn)
+            if (band.dynamic)
             {
                 g.setColour(c.withAlpha(0.7f * a));
                 for (float rise : {6.0f, 9.0f, 12.0f})

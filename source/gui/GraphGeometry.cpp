@@ -2,46 +2,37 @@
 
 #include <cmath>
 
-GraphGeometry::GraphGeometry(int width, int height) : w((float)width), h((float)height)
+GraphGeometry::GraphGeometry(int width, int height) : w((float)width), h((float)height), mapping(width, height)
 {
-    left = juce::jmin(w, 40.0f);
-    const float rightMargin = juce::jmin(w - left, 12.0f);
-    pw = w - left - rightMargin;
-    right = left + pw;
-
-    top = juce::jmin(h, 12.0f);
-    const float bottomMargin = juce::jmin(h - top, 62.0f);
-    ph = h - top - bottomMargin;
-    bottom = top + ph;
-
+    left = mapping.getLeft();
+    right = mapping.getRight();
+    top = mapping.getTop();
+    bottom = mapping.getBottom();
+    pw = right - left;
+    ph = bottom - top;
     half = ph / 2.0f;
-    cy = top + half;
+    cy = mapping.getZeroDbY();
     cx = left + pw / 2.0f;
 }
 
 float GraphGeometry::xForFreq(float hz) const noexcept
 {
-    const float f = juce::jlimit(minHz, maxHz, hz);
-    return left + pw * std::log(f / minHz) / lnRange;
+    return mapping.xForFrequency(hz);
 }
 
 float GraphGeometry::freqForX(float x) const noexcept
 {
-    const float u = pw > 0.0f ? juce::jlimit(0.0f, 1.0f, (x - left) / pw) : 0.0f;
-    return minHz * std::pow(1000.0f, u);
+    return (float)mapping.frequencyForX(x);
 }
 
 float GraphGeometry::yForDb(float dB) const noexcept
 {
-    const float level = std::isfinite(dB) ? dB : 0.0f;
-    return cy - half * juce::jlimit(-1.0f, 1.0f, level / rangeDb);
+    return mapping.yForLevel(dB);
 }
 
 float GraphGeometry::dbForY(float y) const noexcept
 {
-    if (half <= 0.0f)
-        return 0.0f;
-    return juce::jlimit(-rangeDb, rangeDb, (cy - y) / half * rangeDb);
+    return (float)mapping.levelForY(y);
 }
 
 float GraphGeometry::levelOf(std::complex<double> response) noexcept

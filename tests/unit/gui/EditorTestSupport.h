@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScopedHome.h"
 #include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace juce
 {
@@ -25,9 +27,25 @@ inline void deliverPendingMessages()
     }
 }
 
+/** A home folder of this test run's own, removed when the run ends: processors made here publish and
+    scan their instance bus in it, never in the real user's folder. */
+inline juce::File isolatedHome()
+{
+    struct Folder
+    {
+        juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getNonexistentChildFile("kelvo-editor-tests", "", false);
+        Folder() { dir.createDirectory(); }
+        ~Folder() { dir.deleteRecursively(); }
+    };
+    static const Folder folder;
+    return folder.dir;
+}
+
 /** A processor whose engine stands on its current parameters (prepared at 48 kHz). */
 inline std::unique_ptr<KelvoEQAudioProcessor> makeProcessor(const juce::StringPairArray& parameters = {})
 {
+    const ScopedHome home(isolatedHome());
     auto processor = std::make_unique<KelvoEQAudioProcessor>();
     for (const auto& id : parameters.getAllKeys())
         if (auto* p = processor->apvts.getParameter(id))
@@ -35,6 +53,20 @@ inline std::unique_ptr<KelvoEQAudioProcessor> makeProcessor(const juce::StringPa
     processor->setRateAndBufferSizeDetails(48000.0, 512);
     processor->prepareToPlay(48000.0, 512);
     return processor;
+}
+
+/** Makes the snapshots the processor's siblings, as other instances would: their files go into its bus
+    folder and the bus scans them. */
+inline void addSiblings(KelvoEQAudioProcessor& processor, std::vector<InstanceBus::InstanceSnapshot> snapshots)
+{
+    juce::Random random(1);
+    for (auto& snapshot : snapshots)
+    {
+        snapshot.uuid = InstanceBus::makeInstanceId(random);
+        snapshot.name = InstanceBus::nameForId(snapshot.uuid);
+        processor.instanceBus.getBusDir().getChildFile(snapshot.uuid + ".json").replaceWithText(snapshot.toJson());
+    }
+    processor.instanceBus.scanOthersAt(juce::Time::currentTimeMillis());
 }
 
 /** Every band off: a bare graph with only its scale. */
