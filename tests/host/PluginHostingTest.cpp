@@ -2,6 +2,7 @@
 
 #include "PluginLoader.h"
 #include "dsp/AlignedOversampler.h"
+#include "plugin/InstanceBus.h"
 #include "Renderer.h"
 #include "TestSignals.h"
 
@@ -394,6 +395,39 @@ TEST(RenderTool, ScreenshotDrawsTheEditor)
         for (int x = 100; x < 1150; x += 2)
             changed += stillImage.getPixelAt(x, y) != renderedImage.getPixelAt(x, y) ? 1 : 0;
     EXPECT_GT(changed, 2000);
+}
+
+// An instance with an open editor in another process (a peer that publishes on the instance bus) shows
+// on the screenshot's graph as a linked instance.
+TEST(RenderTool, ScreenshotShowsAnInstanceInAnotherProcess)
+{
+    ScratchDir scratch;
+    const auto alone = scratch.dir.getChildFile("alone.png");
+    const auto linked = scratch.dir.getChildFile("linked.png");
+    auto run = runTool({"--screenshot", alone.getFullPathName()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto busDir = InstanceBus::defaultBusDir();
+    const auto published = [&] { return busDir.getNumberOfChildFiles(juce::File::findFiles, "*.json"); };
+    const int before = published();
+    juce::ChildProcess peer;
+    ASSERT_TRUE(peer.start(juce::StringArray{KELVO_BUS_PEER_EXE, "4321", "1234"}));
+    for (int i = 0; i < 500 && published() == before; ++i)
+        juce::Thread::sleep(20);
+    ASSERT_GT(published(), before) << "the peer never published";
+
+    run = runTool({"--screenshot", linked.getFullPathName()});
+    peer.kill();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The "+1 LINKED" badge under the GHOST button at 1400 x 820.
+    const auto a = juce::ImageFileFormat::loadFrom(alone);
+    const auto b = juce::ImageFileFormat::loadFrom(linked);
+    int changed = 0;
+    for (int y = 118; y < 138; ++y)
+        for (int x = 60; x < 230; ++x)
+            changed += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 500);
 }
 
 TEST(RenderTool, SidechainFileFeedsTheSidechainBus)
