@@ -13,6 +13,10 @@ PACKAGES=(
     libflac-dev libvorbis-dev libogg-dev libfftw3-dev
     libgtest-dev libbenchmark-dev
     liblilv-dev
+    # The editor embeds DejaVu Sans Condensed from here.
+    fonts-dejavu-extra
+    # The Standalone window test: a virtual X display, a window manager, screenshots and window control.
+    xvfb xauth matchbox-window-manager xdotool x11-apps imagemagick wmctrl
     # The sanitizer and fuzz tests build with clang and link with lld; libFuzzer and the sanitizer
     # runtimes are only a recommendation of clang's, and llvm-symbolizer turns reports into file and line.
     clang lld libclang-rt-14-dev llvm

@@ -1,19 +1,149 @@
 #include "gui/PluginEditor.h"
+#include "gui/EditorLayout.h"
+#include "gui/EmbeddedFonts.h"
+#include "gui/FilmGrain.h"
+#include "gui/KelvoColours.h"
 #include "plugin/PluginProcessor.h"
 
 KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& p)
-    : juce::AudioProcessorEditor(p), processor(p)
+    : juce::AudioProcessorEditor(p), processor(p), topBar(p), graph(p), meters(p), bandPanel(p), masterCheck(p)
 {
+    EmbeddedFonts::makeDefault();
+    setLookAndFeel(&lookAndFeel);
     processor.editorOpen = true;
+
+    addAndMakeVisible(topBar);
+    addAndMakeVisible(graph);
+    addAndMakeVisible(meters);
+    addAndMakeVisible(bandPanel);
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow>(this);
+
+    masterCheck.setAlwaysOnTop(true);
+    addChildComponent(masterCheck);
+
+    // The graph reports selections from inside its mouse handling; the panel follows once that is done.
+    graph.onBandSelected = [safeThis = juce::Component::SafePointer<KelvoEQAudioProcessorEditor>(this)](int band) {
+        juce::MessageManager::callAsync([safeThis, band] {
+            if (safeThis != nullptr)
+                safeThis->bandPanel.setSelectedBand(band);
+        });
+    };
+    bandPanel.setSelectedBand(graph.selectedBand);
+    topBar.onMasterCheck = [this](bool shouldShow) { showMasterCheck(shouldShow); };
+
+    setResizable(true, true);
+    setResizeLimits(minWidth, minHeight, 1920, 1120);
+    if (auto* limits = getConstrainer())
+    {
+        limits->setFixedAspectRatio((double)defaultWidth / (double)defaultHeight);
+        limits->setMinimumSize(minWidth, minHeight);
+        limits->setMaximumSize(maxWidth, maxHeight);
+    }
     setSize(defaultWidth, defaultHeight);
+
+    startTimer(timerPeriodMs);
 }
 
 KelvoEQAudioProcessorEditor::~KelvoEQAudioProcessorEditor()
 {
     processor.editorOpen = false;
+    stopTimer();
+    setLookAndFeel(nullptr);
+    tooltipWindow.reset();
+}
+
+void KelvoEQAudioProcessorEditor::showMasterCheck(bool shouldShow)
+{
+    masterCheck.setVisible(shouldShow);
+    if (!shouldShow)
+        return;
+    masterCheck.toFront(false);
+    resized();
+    masterCheck.repaint();
+}
+
+void KelvoEQAudioProcessorEditor::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    if ((grain.isNull() || grain.getWidth() != w || grain.getHeight() != h) && w > 0 && h > 0)
+    {
+        grain = FilmGrain::create(w, h);
+        backgroundCache = juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Graphics cache(backgroundCache);
+        paintBackground(cache);
+    }
+
+    const auto layout = EditorLayout::forWindow(w, h);
+    for (auto* panel : std::initializer_list<juce::Component*>{&topBar, &bandPanel, &meters, &graph})
+        panel->setTransform(layout.transform);
+    topBar.setBounds(EditorLayout::topBarBounds());
+    bandPanel.setBounds(EditorLayout::bandPanelBounds());
+    meters.setBounds(EditorLayout::meterBounds());
+    graph.setBounds(EditorLayout::graphBounds());
+    masterCheck.setBounds(layout.masterCheckBounds);
 }
 
 void KelvoEQAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xff14161a));
+    // The cache holds exactly the pixels of a direct draw at one device pixel per unit; at any other
+    // scale the background is drawn at full resolution instead.
+    if (backgroundCache.isValid() && std::abs(g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f)
+        g.drawImageAt(backgroundCache, 0, 0);
+    else
+        paintBackground(g);
+}
+
+void KelvoEQAudioProcessorEditor::paintBackground(juce::Graphics& g) const
+{
+    using namespace KelvoColours;
+    const float w = (float)getWidth(), h = (float)getHeight();
+    g.setGradientFill(juce::ColourGradient(bgTop, w / 2.0f, 0.0f, bgBottom, w / 2.0f, h, false));
+    g.fillAll();
+    g.setGradientFill(juce::ColourGradient(glow, w / 2.0f, 0.0f, juce::Colours::transparentBlack, w / 2.0f, h / 2.0f, false));
+    g.fillAll();
+    if (grain.isValid())
+        g.drawImageAt(grain, 0, 0);
+}
+
+void KelvoEQAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    using namespace KelvoColours;
+    const float w = (float)getWidth(), h = (float)getHeight();
+    const juce::Rectangle<float> r(1.0f, 1.0f, juce::jmax(0.0f, w - 2.0f), juce::jmax(0.0f, h - 2.0f));
+
+    juce::Path edgeGlow;
+    edgeGlow.addRoundedRectangle(r, 17.0f);
+    edgeGlow.addRoundedRectangle(11.0f, 11.0f, w - 22.0f, h - 22.0f, 13.0f);
+    edgeGlow.setUsingNonZeroWinding(false);
+    g.setColour(glow);
+    g.fillPath(edgeGlow);
+
+    juce::Path vignette;
+    vignette.addRoundedRectangle(r, 17.0f);
+    vignette.addRectangle(r.reduced(0.18f * r.getWidth(), 0.18f * r.getHeight()));
+    vignette.setUsingNonZeroWinding(false);
+    g.setColour(juce::Colours::black.withAlpha((juce::uint8)0x47));
+    g.fillPath(vignette);
+
+    g.setColour(goldDeep);
+    g.drawRoundedRectangle(r, 17.0f, 2.2f);
+    g.setGradientFill(juce::ColourGradient(goldHi, w / 2.0f, 1.0f, gold, w / 2.0f, h - 1.0f, false));
+    g.drawRoundedRectangle(2.6f, 2.6f, w - 5.2f, h - 5.2f, 15.5f, 1.0f);
+}
+
+void KelvoEQAudioProcessorEditor::timerCallback()
+{
+    // Each call returns at once when it ran less than 130 ms ago.
+    processor.instanceBus.publishSnapshot();
+    processor.instanceBus.scanOthers();
+
+    // Some hosts restore their own idea of the window size on opening; the editor returns to its
+    // default size once.
+    if (sizeCheckPending)
+    {
+        sizeCheckPending = false;
+        if (getWidth() != defaultWidth || getHeight() != defaultHeight)
+            setSize(defaultWidth, defaultHeight);
+    }
 }

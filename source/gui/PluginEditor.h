@@ -1,24 +1,67 @@
 #pragma once
 
+#include "gui/BandControlPanel.h"
+#include "gui/EQGraphComponent.h"
+#include "gui/KelvoLookAndFeel.h"
+#include "gui/MasterCheckPanel.h"
+#include "gui/MeterPanel.h"
+#include "gui/TopBar.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class KelvoEQAudioProcessor;
 
-/** The plug-in window. Its lifetime gates all analysis in the processor, which only measures while a
-    window exists to show the results. */
-class KelvoEQAudioProcessorEditor : public juce::AudioProcessorEditor
+/** The plug-in window: the top bar, response graph, meter strip and band panel laid out in a 1200 x 700
+    design space scaled to the window, over a grained background and under a gold frame, with the
+    master check card floating over the graph.
+
+    Its lifetime gates all analysis in the processor, which only measures while a window exists to show
+    the results, and its slow timer drives the instance bus. */
+class KelvoEQAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     static constexpr int defaultWidth = 1400;
     static constexpr int defaultHeight = 820;
+    static constexpr int minWidth = 900;
+    static constexpr int minHeight = 525;
+    static constexpr int maxWidth = 2400;
+    static constexpr int maxHeight = 1400;
+    static constexpr int timerPeriodMs = 350;
 
     explicit KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor&);
     ~KelvoEQAudioProcessorEditor() override;
 
     void paint(juce::Graphics&) override;
+    void paintOverChildren(juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** Shows or hides the master check card (the top bar's CHECK button). */
+    void showMasterCheck(bool shouldShow);
+
+    TopBar& getTopBar() noexcept { return topBar; }
+    EQGraphComponent& getGraph() noexcept { return graph; }
+    MeterPanel& getMeterPanel() noexcept { return meters; }
+    BandControlPanel& getBandPanel() noexcept { return bandPanel; }
+    MasterCheckPanel& getMasterCheck() noexcept { return masterCheck; }
+    const juce::Image& getGrain() const noexcept { return grain; }
 
 private:
+    void paintBackground(juce::Graphics&) const;
+
+    bool sizeCheckPending = true;
+    juce::Image grain;
+    // The background (gradients and grain) as drawn at one device pixel per unit, redrawn on resize:
+    // it never changes between frames, and copying it costs a fraction of drawing it.
+    juce::Image backgroundCache;
     KelvoEQAudioProcessor& processor;
+    KelvoLookAndFeel lookAndFeel;
+    TopBar topBar;
+    EQGraphComponent graph;
+    MeterPanel meters;
+    BandControlPanel bandPanel;
+    MasterCheckPanel masterCheck;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvoEQAudioProcessorEditor)
 };

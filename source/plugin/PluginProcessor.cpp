@@ -59,6 +59,14 @@ KelvoEQAudioProcessor::KelvoEQAudioProcessor()
 
     for (auto* id : kStructuralParameters)
         apvts.addParameterListener(id, this);
+
+    // The editor draws the engine's bands, and a host may open it before it prepares the processor (or
+    // a standalone run may have no audio device at all): start the engine on the parameters, as a
+    // reconfiguration would, rather than on the bands' own defaults. No audio thread exists yet.
+    syncParametersToEngine();
+    eq.prepare(currentRate, 2, maxBlockSize);
+    syncParametersToEngine();
+    eq.updateAllCoefficients(0);
 }
 
 KelvoEQAudioProcessor::~KelvoEQAudioProcessor()

@@ -2,6 +2,7 @@
 
 #include "PluginLoader.h"
 #include "dsp/AlignedOversampler.h"
+#include "plugin/InstanceBus.h"
 #include "Renderer.h"
 #include "TestSignals.h"
 
@@ -336,6 +337,14 @@ TEST(RenderTool, BadInputIsAOneLineErrorAndWritesNothing)
         {"phase fix negative", {"--phase-fix", "-0.5", in, out}, "--phase-fix"},
         {"phase fix word", {"--phase-fix", "full", in, out}, "--phase-fix"},
         {"phase fix mode", {"--phase-fix-mode=extreme", in, out}, "--phase-fix-mode"},
+        {"screenshot not png", {"--screenshot", "shot.jpg", in, out}, "must end in .png"},
+        {"screenshot too small", {"--screenshot", "shot.png", "--size", "899x525", in, out}, "--size"},
+        {"screenshot too large", {"--screenshot", "shot.png", "--size", "2400x1401", in, out}, "--size"},
+        {"screenshot size word", {"--screenshot", "shot.png", "--size", "large", in, out}, "--size"},
+        {"size alone", {"--size", "1400x820", in, out}, "only applies to --screenshot"},
+        {"screenshot of a plug-in", {"--screenshot", "shot.png", "--plugin", in, in, out}, "--plugin"},
+        {"screenshot report alone", {"--screenshot", "shot.png", "--report"}, "needs INPUT and OUTPUT"},
+        {"screenshot folder", {"--screenshot", "/nonexistent/dir/shot.png", in, out}, "does not exist"},
     };
 
     for (const auto& c : cases)
@@ -352,6 +361,73 @@ TEST(RenderTool, BadInputIsAOneLineErrorAndWritesNothing)
                                                 "*"),
               6);
     EXPECT_EQ(scratch.dir.getNumberOfChildFiles(juce::File::findFilesAndDirectories, ".*"), 0);
+}
+
+// The editor drawn off-screen: alone at a chosen size, and after a render with the analysis running,
+// which fills the plot with the output's spectrum.
+TEST(RenderTool, ScreenshotDrawsTheEditor)
+{
+    ScratchDir scratch;
+    const auto input = writeTestFile(scratch.dir.getChildFile("in.wav"), 2, 1.0);
+    const auto still = scratch.dir.getChildFile("still.png");
+    const auto small = scratch.dir.getChildFile("small.png");
+    const auto rendered = scratch.dir.getChildFile("rendered.png");
+
+    auto run = runTool({"--screenshot", still.getFullPathName(), "--preset", "Vocal Clarity"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    run = runTool({"--screenshot", small.getFullPathName(), "--size", "900x525"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    run = runTool({"--screenshot", rendered.getFullPathName(), "--preset", "Vocal Clarity", input.getFullPathName(),
+                   scratch.dir.getChildFile("out.wav").getFullPathName()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(scratch.dir.getChildFile("out.wav").existsAsFile());
+
+    const auto stillImage = juce::ImageFileFormat::loadFrom(still);
+    const auto smallImage = juce::ImageFileFormat::loadFrom(small);
+    const auto renderedImage = juce::ImageFileFormat::loadFrom(rendered);
+    EXPECT_EQ(stillImage.getBounds(), juce::Rectangle<int>(0, 0, 1400, 820));
+    EXPECT_EQ(smallImage.getBounds(), juce::Rectangle<int>(0, 0, 900, 525));
+    ASSERT_EQ(renderedImage.getBounds(), stillImage.getBounds());
+
+    // In the lower half of the plot, where the curves do not reach, only the spectrum changes pixels.
+    int changed = 0;
+    for (int y = 450; y < 590; y += 2)
+        for (int x = 100; x < 1150; x += 2)
+            changed += stillImage.getPixelAt(x, y) != renderedImage.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 2000);
+}
+
+// An instance with an open editor in another process (a peer that publishes on the instance bus) shows
+// on the screenshot's graph as a linked instance.
+TEST(RenderTool, ScreenshotShowsAnInstanceInAnotherProcess)
+{
+    ScratchDir scratch;
+    const auto alone = scratch.dir.getChildFile("alone.png");
+    const auto linked = scratch.dir.getChildFile("linked.png");
+    auto run = runTool({"--screenshot", alone.getFullPathName()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto busDir = InstanceBus::defaultBusDir();
+    const auto published = [&] { return busDir.getNumberOfChildFiles(juce::File::findFiles, "*.json"); };
+    const int before = published();
+    juce::ChildProcess peer;
+    ASSERT_TRUE(peer.start(juce::StringArray{KELVO_BUS_PEER_EXE, "4321", "1234"}));
+    for (int i = 0; i < 500 && published() == before; ++i)
+        juce::Thread::sleep(20);
+    ASSERT_GT(published(), before) << "the peer never published";
+
+    run = runTool({"--screenshot", linked.getFullPathName()});
+    peer.kill();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The "+1 LINKED" badge under the GHOST button at 1400 x 820.
+    const auto a = juce::ImageFileFormat::loadFrom(alone);
+    const auto b = juce::ImageFileFormat::loadFrom(linked);
+    int changed = 0;
+    for (int y = 118; y < 138; ++y)
+        for (int x = 60; x < 230; ++x)
+            changed += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 500);
 }
 
 TEST(RenderTool, SidechainFileFeedsTheSidechainBus)

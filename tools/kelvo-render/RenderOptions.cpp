@@ -35,6 +35,18 @@ bool parseQuarterStep(const juce::String& text, float& value)
     return true;
 }
 
+// "WxH" within the editor's size limits.
+bool parseSize(const juce::String& text, int& width, int& height)
+{
+    const auto trimmed = text.trim().toLowerCase();
+    if (!trimmed.containsChar('x'))
+        return false;
+    return parseInt(trimmed.upToFirstOccurrenceOf("x", false, false), width) &&
+           parseInt(trimmed.fromFirstOccurrenceOf("x", false, false), height) &&
+           width >= RenderOptions::minScreenshotWidth && width <= RenderOptions::maxScreenshotWidth &&
+           height >= RenderOptions::minScreenshotHeight && height <= RenderOptions::maxScreenshotHeight;
+}
+
 const juce::StringArray kModeWords{"zero", "natural", "linear"};
 const juce::StringArray kPhaseFixModeWords{"safe", "balanced", "strong"};
 } // namespace
@@ -59,6 +71,7 @@ juce::StringPairArray parameterOverrides(const RenderOptions& options)
 juce::String renderUsage()
 {
     return "Usage: kelvo-render [options] INPUT OUTPUT\n"
+           "       kelvo-render --screenshot FILE.png [--size WxH] [options] [INPUT OUTPUT]\n"
            "       kelvo-render --analyze [--json] INPUT\n"
            "       kelvo-render --list-presets\n"
            "Renders an audio file (WAV, AIFF or FLAC; mono or stereo) through KELVO EQ at its own sample rate.\n"
@@ -85,6 +98,9 @@ juce::String renderUsage()
            "                        (these four override the same settings of --state and --preset)\n"
            "  --keep-latency        keep the plug-in's latency in the output (by default the output is\n"
            "                        shifted back so it lines up with the input sample for sample)\n"
+           "  --screenshot FILE.png draw the editor with these settings into a PNG; with INPUT and OUTPUT\n"
+           "                        the picture shows the spectra and meters at the end of the render\n"
+           "  --size WxH            screenshot size, 900x525 to 2400x1400 (default 1400x820)\n"
            "  --quiet               no progress bar\n"
            "  --help                show this help\n";
 }
@@ -93,6 +109,7 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
 {
     RenderOptions options;
     juce::StringArray positional;
+    bool sizeGiven = false;
 
     auto fail = [](const juce::String& message) {
         ParseResult r;
@@ -185,6 +202,24 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
                     return fail("--phase-fix-mode must be safe, balanced or strong, got '" + v + "'");
             }
         }
+        else if (name == "--screenshot" || name == "--size")
+        {
+            juce::String v;
+            if (!takeValue(v) || v.isEmpty())
+                return fail(name + " needs a value");
+            if (name == "--screenshot")
+            {
+                if (!v.endsWithIgnoreCase(".png"))
+                    return fail("--screenshot writes a PNG file: the name must end in .png, got '" + v + "'");
+                options.screenshot = v;
+            }
+            else
+            {
+                if (!parseSize(v, options.screenshotWidth, options.screenshotHeight))
+                    return fail("--size must be WIDTHxHEIGHT from 900x525 to 2400x1400, got '" + v + "'");
+                sizeGiven = true;
+            }
+        }
         else if (name == "--plugin" || name == "--sidechain" || name == "--state" || name == "--preset" || name == "--block" ||
                  name == "--bit-depth")
         {
@@ -226,6 +261,8 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
     if (options.help || options.listPresets)
         return {options, {}};
 
+    if (options.analyze && options.screenshot.isNotEmpty())
+        return fail("--screenshot cannot be combined with --analyze");
     if (options.analyze)
     {
         if (positional.size() != 1)
@@ -233,6 +270,21 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
                         " argument(s)");
         options.input = positional[0];
         return {options, {}};
+    }
+
+    if (sizeGiven && options.screenshot.isEmpty())
+        return fail("--size only applies to --screenshot");
+    if (options.screenshot.isNotEmpty())
+    {
+        if (options.plugin.isNotEmpty())
+            return fail("--screenshot draws the editor built into this tool and cannot be combined with --plugin");
+        if (positional.isEmpty())
+        {
+            if (options.report || options.sidechain.isNotEmpty())
+                return fail(juce::String(options.report ? "--report" : "--sidechain") +
+                            " needs INPUT and OUTPUT files");
+            return {options, {}};
+        }
     }
 
     if (positional.size() != 2)

@@ -26,9 +26,15 @@ struct RenderOptions
     bool report = false; // loudness report of the output after rendering
     bool json = false;   // the report as JSON
     bool analyze = false; // measure INPUT only, write nothing
+    juce::String screenshot; // PNG of the editor; without INPUT/OUTPUT nothing is rendered
+    int screenshotWidth = 1400;
+    int screenshotHeight = 820;
 
     static constexpr int minBlock = 1;
     static constexpr int maxBlock = 65536;
+    // The editor's window size limits.
+    static constexpr int minScreenshotWidth = 900, minScreenshotHeight = 525;
+    static constexpr int maxScreenshotWidth = 2400, maxScreenshotHeight = 1400;
 };
 
 struct ParseResult

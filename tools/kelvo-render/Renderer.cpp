@@ -1,5 +1,6 @@
 #include "Renderer.h"
 #include "AudioFileGuard.h"
+#include "EditorScreenshot.h"
 #include "HostedState.h"
 #include "PluginLoader.h"
 #include "RenderSettings.h"
@@ -180,6 +181,16 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
             processor.processBlock(silence, none);
         }
 
+    // The editor opens before the first block, so the analysis runs through the whole render and the
+    // picture shows the spectra and meters as they stand at its end.
+    std::unique_ptr<EditorScreenshot> screenshot;
+    if (options.screenshot.isNotEmpty())
+    {
+        screenshot = EditorScreenshot::open(processor, options.screenshotWidth, options.screenshotHeight, error);
+        if (screenshot == nullptr)
+            return false;
+    }
+
     const int latency = juce::jmax(0, processor.getLatencySamples());
     const int compensated = options.keepLatency ? 0 : latency;
 
@@ -259,6 +270,10 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
             }
         }
     }
+
+    if (screenshot != nullptr && !screenshot->write(resolve(options.screenshot), error))
+        return false;
+    screenshot.reset();
 
     processor.releaseResources();
     // Closing the writer finalises the header; a file that ends up empty means the disk refused it.

@@ -1,4 +1,5 @@
 #include "RenderOptions.h"
+#include "EditorScreenshot.h"
 #include "LoudnessSummary.h"
 #include "RenderSettings.h"
 #include "Renderer.h"
@@ -74,6 +75,17 @@ int main(int argc, char* argv[])
         std::cout << (options.json ? formatLoudnessJson(file.getFullPathName(), report)
                                    : formatLoudnessText(file.getFileName(), report))
                   << std::endl;
+        return 0;
+    }
+
+    if (options.screenshot.isNotEmpty() && options.input.isEmpty())
+    {
+        juce::String error;
+        if (!drawScreenshot(options, error))
+        {
+            std::cerr << "kelvo-render: error: " << error << std::endl;
+            return 1;
+        }
         return 0;
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ScopedHome.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -11,29 +12,6 @@
 
 namespace
 {
-// Points HOME (and with it the user's application-data folder) at a folder of the test's own while a
-// processor is constructed, so the processor's own bus never touches the real user's folder.
-class ScopedHome
-{
-public:
-    explicit ScopedHome(const juce::File& home)
-    {
-        if (const char* old = std::getenv("HOME"))
-            previous = old;
-        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedHome()
-    {
-        if (previous.isNotEmpty())
-            ::setenv("HOME", previous.toRawUTF8(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-
-private:
-    juce::String previous;
-};
-
 // JUCE sets file times in whole seconds; the age limits are tested to the millisecond.
 bool setModifiedMs(const juce::File& file, juce::int64 ms)
 {

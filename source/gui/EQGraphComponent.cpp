@@ -1,0 +1,485 @@
+#include "gui/EQGraphComponent.h"
+#include "gui/KelvoColours.h"
+#include "plugin/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace KelvoColours;
+
+
+juce::PathStrokeType curveStroke(float width)
+{
+    return {width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded};
+}
+
+// Display tilt of the analyser traces in dB per octave, by the "anaTilt" choice.
+constexpr float kTilts[3]{0.0f, 3.0f, 4.5f};
+
+// Channel tints for bands that process one channel only, indexed by channel mode (0, stereo, keeps the
+// band's own colour).
+constexpr juce::uint32 kChannelTints[5]{0, 0xff60ff90, 0xffff6080, 0xff5fe6ff, 0xffff8fd8};
+
+juce::Colour alphaByte(juce::Colour c, int alpha)
+{
+    return c.withAlpha((juce::uint8)alpha);
+}
+
+juce::Path sampledCurve(const GraphGeometry& geo, int step, const std::function<float(float hz)>& levelAt)
+{
+    juce::Path path;
+    const int columns = (int)geo.pw;
+    for (int i = 0; i <= columns; i += step)
+    {
+        const float x = geo.left + (float)i;
+        const juce::Point<float> p(x, geo.yForDb(levelAt(geo.freqForX(x))));
+        if (i == 0)
+            path.startNewSubPath(p);
+        else
+            path.lineTo(p);
+    }
+    return path;
+}
+
+// A Gaussian bump in octaves around f0: the shape that stands in for a band's current curve.
+float bump(float hz, float f0, float gainDb, float q)
+{
+    const float o = std::log2(juce::jmax(hz, 1.0e-6f) / juce::jmax(f0, 1.0e-6f));
+    return gainDb * std::exp(-2.77f * o * o * q * q);
+}
+} // namespace
+
+EQGraphComponent::EQGraphComponent(KelvoEQAudioProcessor& p)
+    : processor(p), spectrum(p.preAnalyzer, p.postAnalyzer)
+{
+    setOpaque(true);
+    setWantsKeyboardFocus(true);
+
+    ghostButton.setClickingTogglesState(true);
+    ghostButton.setToggleState(true, juce::dontSendNotification);
+    ghostButton.onClick = [this] {
+        spectrum.showInput = ghostButton.getToggleState();
+        repaint();
+    };
+    addAndMakeVisible(ghostButton);
+
+    startTimer(16);
+}
+
+EQGraphComponent::~EQGraphComponent()
+{
+    stopTimer();
+}
+
+void EQGraphComponent::resized()
+{
+    ghostButton.setBounds(juce::jmin(getWidth(), 40) + 6, juce::jmin(getHeight(), 12) + 6, 58, 20);
+}
+
+void EQGraphComponent::timerCallback()
+{
+    // The problem detector will run on every sixth tick; the graph itself always follows the engine.
+    repaint();
+}
+
+float EQGraphComponent::rawParameter(const juce::String& id) const
+{
+    if (auto* value = processor.apvts.getRawParameterValue(id))
+        return value->load();
+    return 0.0f;
+}
+
+float EQGraphComponent::bandParameter(int band, const char* key) const
+{
+    return rawParameter(KelvoEQAudioProcessor::bandID(band, key));
+}
+
+juce::Colour EQGraphComponent::bandColour(int band) const
+{
+    const auto base = KelvoColours::band(band);
+    if (band < 0 || band >= EQProcessor::numBands)
+        return base;
+    const int mode = processor.eq.getBand(band).getChannelMode();
+    if (mode < 1 || mode > 4)
+        return base;
+    return base.interpolatedWith(juce::Colour(kChannelTints[mode]), 0.55f);
+}
+
+float EQGraphComponent::nodeLevel(int band) const
+{
+    const auto& b = processor.eq.getBand(band);
+    switch (b.getType())
+    {
+        case EQBand::bell:
+        case EQBand::lowShelf:
+        case EQBand::highShelf:
+        case EQBand::tiltShelf: return b.getTargetGain();
+        default: return GraphGeometry::levelOf(b.getResponseAt(b.getTargetFrequency()));
+    }
+}
+
+void EQGraphComponent::paint(juce::Graphics& g)
+{
+    const GraphGeometry geo(getWidth(), getHeight());
+    if (!drawStaticLayerFromCache(g, geo))
+        drawStaticLayer(g, geo);
+    drawSpectra(g, geo);
+    drawBandCurves(g, geo);
+    drawCompositeCurve(g, geo);
+    drawDynamicCurves(g, geo);
+    drawDynamicZones(g, geo);
+    drawLinkedInstances(g, geo);
+    drawPointerReadout(g, geo);
+    drawNodes(g, geo);
+    drawProblemBar(g, geo);
+    drawKeyboard(g, geo);
+    drawLasso(g);
+    drawInfoBox(g, geo);
+    drawPhaseFixBadge(g, geo);
+}
+
+void EQGraphComponent::drawStaticLayer(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    drawBackground(g, geo);
+    drawScale(g, geo);
+    drawPlotFinish(g, geo);
+}
+
+bool EQGraphComponent::drawStaticLayerFromCache(juce::Graphics& g, const GraphGeometry& geo)
+{
+    if (!cacheStaticLayer || getWidth() <= 0 || getHeight() <= 0)
+        return false;
+
+    // Component to device: each level's position, then its transform, as the framework paints them.
+    // Whole-pixel offsets do not matter; the scale and the fraction of a pixel in the offset do.
+    juce::AffineTransform toDevice;
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+    {
+        toDevice = toDevice.translated((float)c->getX(), (float)c->getY());
+        if (c->isTransformed())
+            toDevice = toDevice.followedBy(c->getTransform());
+    }
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (toDevice.mat01 != 0.0f || toDevice.mat10 != 0.0f || std::abs(toDevice.mat00 - scale) > 1.0e-5f ||
+        std::abs(toDevice.mat11 - scale) > 1.0e-5f)
+        return false;
+
+    const juce::Point<float> origin(toDevice.getTranslationX(), toDevice.getTranslationY());
+    const juce::Point<float> fraction(origin.x - std::floor(origin.x), origin.y - std::floor(origin.y));
+    if (staticLayer.isNull() || staticLayerSize != getLocalBounds() || staticLayerScale != scale ||
+        staticLayerOffset != fraction)
+    {
+        staticLayer = juce::Image(juce::Image::ARGB, (int)std::ceil(fraction.x + (float)getWidth() * scale) + 1,
+                                  (int)std::ceil(fraction.y + (float)getHeight() * scale) + 1, true,
+                                  juce::SoftwareImageType());
+        juce::Graphics layer(staticLayer);
+        layer.addTransform(juce::AffineTransform::scale(scale).translated(fraction));
+        drawStaticLayer(layer, geo);
+        staticLayerSize = getLocalBounds();
+        staticLayerScale = scale;
+        staticLayerOffset = fraction;
+    }
+    // Lands pixel for pixel on the device grid: the framework copies a whole-pixel translation as is.
+    g.drawImageTransformed(staticLayer, juce::AffineTransform::translation(-fraction.x, -fraction.y).scaled(1.0f / scale));
+    return true;
+}
+
+void EQGraphComponent::drawBackground(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    g.setGradientFill(juce::ColourGradient(bgTop, geo.w / 2.0f, 0.0f, bgBottom, geo.w / 2.0f, geo.h, false));
+    g.fillAll();
+
+    juce::ColourGradient plotFill(juce::Colour(0xff0c1118), geo.cx, geo.cy - 0.15f * geo.ph, juce::Colour(0xff05070a),
+                                  geo.left, geo.top, true);
+    plotFill.addColour(0.55, juce::Colour(0xff080a0e));
+    g.setGradientFill(plotFill);
+    g.fillRoundedRectangle(geo.plot(), 5.0f);
+}
+
+void EQGraphComponent::drawScale(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    static const float minor[]{30, 40, 60, 70, 80, 90, 300, 400, 600, 700, 800, 900, 3000, 4000, 6000, 7000, 8000, 9000, 15000};
+    static const std::pair<float, const char*> labels[]{{20.0f, "20"},    {50.0f, "50"},    {100.0f, "100"}, {200.0f, "200"},
+                                                        {500.0f, "500"},  {1000.0f, "1k"},  {2000.0f, "2k"}, {5000.0f, "5k"},
+                                                        {10000.0f, "10k"}, {20000.0f, "20k"}};
+    g.setFont(juce::Font(8.5f));
+    const auto labelColour = alphaByte(textDim, 0x9e);
+
+    auto gridLine = [&](float hz) {
+        if (geo.ph > 4.0f)
+            g.fillRect(juce::Rectangle<float>((float)(int)geo.xForFreq(hz), geo.top + 2.0f, 1.0f, geo.ph - 4.0f));
+    };
+
+    g.setColour(juce::Colour(0x06c8d4ff));
+    for (float hz : minor)
+        gridLine(hz);
+
+    for (const auto& [hz, text] : labels)
+    {
+        g.setColour(juce::Colour(0x10c8d4ff));
+        gridLine(hz);
+        g.setColour(labelColour);
+        const float x = geo.xForFreq(hz);
+        g.drawText(text, juce::Rectangle<float>(x - 18.0f, geo.bottom + 5.0f, 36.0f, 12.0f),
+                   juce::Justification::centred, true);
+    }
+
+    for (int level = -30; level <= 30; level += 6)
+    {
+        const float y = geo.yForDb((float)level);
+        if (geo.pw > 0.0f)
+        {
+            g.setColour(juce::Colour(level == 0 ? 0x44ffd680 : 0x08c8d4ff));
+            g.fillRect(juce::Rectangle<float>(geo.left, (float)(int)y, geo.pw, 1.0f));
+        }
+        g.setColour(labelColour);
+        g.drawText(level > 0 ? "+" + juce::String(level) : juce::String(level),
+                   juce::Rectangle<float>(3.0f, y - 7.0f, 33.0f, 14.0f), juce::Justification::centredRight, false);
+    }
+}
+
+void EQGraphComponent::drawPlotFinish(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    const auto plot = geo.plot();
+
+    juce::Path vignette;
+    vignette.addRoundedRectangle(plot, 5.0f);
+    vignette.addRoundedRectangle(plot.reduced(0.18f * geo.pw, 0.2f * geo.ph), 5.0f);
+    vignette.setUsingNonZeroWinding(false);
+    g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, geo.cx, geo.cy,
+                                           alphaByte(juce::Colours::black, 0x75), geo.left, geo.top, true));
+    g.fillPath(vignette);
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0x18c8d4ff), 0.0f, geo.top, juce::Colour(0x00c8d4ff), 0.0f,
+                                           geo.top + 0.3f * geo.ph, false));
+    g.fillRoundedRectangle(geo.left, geo.top, geo.pw, juce::jmax(0.3f * geo.ph, 0.0f), 5.0f);
+
+    g.setColour(alphaByte(accentDim, 0x61));
+    g.drawRoundedRectangle(plot, 5.0f, 0.8f);
+}
+
+void EQGraphComponent::drawSpectra(juce::Graphics& g, const GraphGeometry& geo)
+{
+    const int tilt = juce::jlimit(0, 2, (int)rawParameter("anaTilt"));
+    spectrum.tiltDbPerOct = kTilts[tilt];
+    const auto plot = geo.plot();
+    const juce::PathStrokeType thinLine(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+
+    auto trace = [&](const SpectrumDisplay::Bins& bins, double rate, bool closed) {
+        juce::Path path;
+        spectrum.buildPath(path, bins, rate, plot, closed);
+        return path;
+    };
+
+    if (spectrum.showInput)
+    {
+        const auto bins = spectrum.preAnalyzer->getSmoothedSpectrum();
+        const double rate = spectrum.preAnalyzer->getSampleRate();
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0x12f0d8a8), 0.0f, geo.top, juce::Colour(0x01f0d8a8), 0.0f,
+                                               geo.bottom, false));
+        g.fillPath(trace(bins, rate, true));
+        g.setColour(juce::Colour(0x38f0d8a8));
+        g.strokePath(trace(bins, rate, false), thinLine);
+    }
+
+    const auto bins = spectrum.postAnalyzer->getSmoothedSpectrum();
+    const double rate = spectrum.postAnalyzer->getSampleRate();
+    juce::ColourGradient fill(alphaByte(accent, 0x57), 0.0f, geo.top, alphaByte(gold, 0x03), 0.0f, geo.bottom, false);
+    fill.addColour(0.4, alphaByte(gold, 0x29));
+    g.setGradientFill(fill);
+    g.fillPath(trace(bins, rate, true));
+
+    const auto line = trace(bins, rate, false);
+    const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
+    g.setColour(alphaByte(accent, 0x1a));
+    g.strokePath(line, {6.0f, curved, juce::PathStrokeType::butt});
+    g.setColour(alphaByte(gold, 0x47));
+    g.strokePath(line, {3.0f, curved, juce::PathStrokeType::butt});
+    g.setColour(alphaByte(goldHi, 0xe6));
+    g.strokePath(line, {1.2f, curved, juce::PathStrokeType::butt});
+
+    g.setColour(alphaByte(accent, 0x59));
+    g.strokePath(trace(spectrum.postAnalyzer->getPeakSpectrum(), rate, false), thinLine);
+}
+
+void EQGraphComponent::drawBandCurves(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    const float p0 = geo.ph > 0.0f ? juce::jlimit(0.02f, 0.98f, (geo.cy - geo.top) / geo.ph) : 0.5f;
+    const double stopA = juce::jlimit(0.01f, 0.99f, p0 - 0.04f);
+    const double stopB = juce::jlimit(0.011f, 0.991f, p0 + 0.04f);
+    const int columns = (int)geo.pw;
+
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+    {
+        const auto& band = processor.eq.getBand(j);
+        if (!band.isEnabled())
+            continue;
+
+        juce::Path fillPath, strokePath;
+        fillPath.startNewSubPath(geo.left, geo.cy);
+        for (int i = 0; i <= columns; ++i)
+        {
+            const float x = geo.left + (float)i;
+            const juce::Point<float> p(x, geo.yForDb(GraphGeometry::levelOf(band.getResponseAt(geo.freqForX(x)))));
+            fillPath.lineTo(p);
+            if (i == 0)
+                strokePath.startNewSubPath(p);
+            else
+                strokePath.lineTo(p);
+        }
+        fillPath.lineTo(geo.right, geo.cy);
+        fillPath.closeSubPath();
+
+        const bool highlighted = j == selectedBand || j == dragBand;
+        const auto c = bandColour(j);
+
+        g.setGradientFill(juce::ColourGradient(alphaByte(juce::Colours::black, highlighted ? 0x52 : 0x38), 0.0f, geo.top,
+                                               juce::Colours::transparentBlack, 0.0f, geo.bottom, false));
+        g.fillPath(fillPath, juce::AffineTransform::translation(0.0f, 3.5f));
+
+        const auto strong = alphaByte(c, highlighted ? 0xe6 : 0xa6);
+        juce::ColourGradient bandFill(strong, 0.0f, geo.top, strong, 0.0f, geo.bottom, false);
+        bandFill.addColour(stopA, alphaByte(c, 0x08));
+        bandFill.addColour(stopB, alphaByte(c, 0x08));
+        g.setGradientFill(bandFill);
+        g.fillPath(fillPath);
+
+        if (highlighted)
+        {
+            g.setColour(alphaByte(c, 0x2e));
+            g.strokePath(strokePath, curveStroke(12.0f));
+            g.setColour(alphaByte(c, 0x52));
+            g.strokePath(strokePath, curveStroke(7.0f));
+            g.setColour(c.brighter(0.3f).withAlpha(1.0f));
+            g.strokePath(strokePath, curveStroke(2.6f));
+        }
+        else
+        {
+            g.setColour(alphaByte(c, 0x24));
+            g.strokePath(strokePath, curveStroke(4.0f));
+            g.setColour(alphaByte(c, 0xc7));
+            g.strokePath(strokePath, curveStroke(1.3f));
+        }
+    }
+}
+
+void EQGraphComponent::drawCompositeCurve(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    const auto path = sampledCurve(geo, 1, [this](float hz) {
+        return GraphGeometry::levelOfMagnitude(processor.eq.getMagnitudeAt(hz));
+    });
+    g.setColour(alphaByte(juce::Colours::white, 0x0f));
+    g.strokePath(path, curveStroke(6.0f));
+    g.setColour(alphaByte(goldHi, 0x59));
+    g.strokePath(path, curveStroke(3.0f));
+    g.setColour(juce::Colour(0xfff7f0e0));
+    g.strokePath(path, curveStroke(1.7f));
+}
+
+void EQGraphComponent::drawDynamicCurves(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    const double ms = juce::Time::getMillisecondCounterHiRes();
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+    {
+        const auto& band = processor.eq.getBand(j);
+        const float d = band.getPublishedDynamicGain();
+        if (!band.isEnabled() || !band.isDynamicOn() || !(std::abs(d) >= 0.05f))
+            continue;
+
+        const auto c = bandColour(j);
+        const float f0 = band.getTargetFrequency();
+        const float q = juce::jmax(band.getTargetQ(), 0.1f);
+        const float gain = band.getTargetGain() + d;
+        const auto path = sampledCurve(geo, 2, [&](float hz) { return bump(hz, f0, gain, q); });
+
+        const float pulse = (float)((std::sin(ms * 0.006) * 0.4 + 0.6) * 0.25);
+        g.setColour(c.withAlpha((juce::uint8)(pulse * 255.0f)));
+        g.strokePath(path, curveStroke(5.0f));
+        g.setColour(alphaByte(c.brighter(0.4f), 0xf2));
+        g.strokePath(path, curveStroke(2.0f));
+
+        const juce::Point<float> node(geo.xForFreq(f0), geo.yForDb(gain));
+        const juce::Rectangle<float> box(node.x - 32.0f, node.y - 24.0f, 64.0f, 16.0f);
+        g.setColour(alphaByte(juce::Colours::black, 0xbf));
+        g.fillRoundedRectangle(box, 4.0f);
+        g.setColour(alphaByte(c, 0xd9));
+        g.drawRoundedRectangle(box, 4.0f, 1.0f);
+        g.setColour(juce::Colours::white);
+        g.setFont(juce::Font(10.0f, juce::Font::bold));
+        g.drawText((d > 0.0f ? "+" : "") + juce::String(d, 1) + " dB", box, juce::Justification::centred, false);
+    }
+}
+
+void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+    {
+        const auto& band = processor.eq.getBand(j);
+        if (!band.isEnabled() || !band.isDynamicOn())
+            continue;
+
+        const auto c = bandColour(j);
+        const float f0 = band.getTargetFrequency();
+        const float q = juce::jmax(band.getTargetQ(), 0.1f);
+        const float gain = band.getTargetGain();
+        const float d = band.getPublishedDynamicGain();
+        const float octaves = 2.0f * std::asinh(1.0f / (2.0f * q)) / std::log(2.0f);
+        const float xLo = juce::jmax(geo.xForFreq(juce::jmax(f0 * std::exp2(-octaves / 2.0f), 20.0f)), geo.left);
+        const float xHi = juce::jmin(geo.xForFreq(juce::jmin(f0 * std::exp2(octaves / 2.0f), 20000.0f)), geo.right);
+        const float xC = geo.xForFreq(f0);
+
+        g.setGradientFill(juce::ColourGradient(alphaByte(c, 0x29), xC, geo.cy, alphaByte(c, 0x05), xLo, geo.cy, false));
+        g.fillRect(juce::Rectangle<float>(xLo, geo.top, xHi - xLo, geo.ph));
+
+        if (geo.ph > 0.0f)
+        {
+            g.setColour(alphaByte(c, 0x73));
+            g.fillRect(juce::Rectangle<float>((float)(int)xLo, geo.top, 1.0f, geo.ph));
+            g.fillRect(juce::Rectangle<float>((float)(int)xHi, geo.top, 1.0f, geo.ph));
+        }
+
+        // The threshold's -60 ... 0 dB range spans the whole plot height.
+        const float threshold = band.getDynamicThreshold();
+        const float yT = geo.yForDb(threshold + 30.0f);
+        if (xHi - xLo >= 0.1f)
+        {
+            const float dashes[]{6.0f, 5.0f};
+            g.setColour(alphaByte(c, 0xbf));
+            g.drawDashedLine({xLo, yT, xHi, yT}, dashes, 2, 1.4f);
+        }
+        g.setColour(alphaByte(c, 0xd9));
+        g.setFont(juce::Font(8.5f, juce::Font::bold));
+        g.drawText("THR " + juce::String((int)threshold) + " dB", juce::Rectangle<float>(xHi - 56.0f, yT - 12.0f, 56.0f, 11.0f),
+                   juce::Justification::centredRight, false);
+
+        const auto zeroLine = sampledCurve(geo, 2, [](float) { return 0.0f; });
+        juce::Path dashed;
+        const float zeroDashes[]{5.0f, 4.0f};
+        juce::PathStrokeType(1.4f).createDashedStroke(dashed, zeroLine, zeroDashes, 2);
+        g.setColour(alphaByte(c, 0x59));
+        g.fillPath(dashed);
+
+        const float yGain = geo.yForDb(gain);
+        g.setColour(alphaByte(c, 0xbf));
+        g.drawLine(xC, yGain, xC, geo.cy, 1.2f);
+        const float baseY = yGain < geo.cy ? geo.cy - 5.0f : geo.cy + 5.0f;
+        juce::Path arrow;
+        arrow.addTriangle(xC, geo.cy, xC - 5.0f, baseY, xC + 5.0f, baseY);
+        g.fillPath(arrow);
+
+        if (std::isfinite(d) && std::abs(d) > 0.05f)
+        {
+            g.setColour(warm);
+            g.setFont(juce::Font(9.5f, juce::Font::bold));
+            g.drawText(juce::String(d, 1) + " dB GR",
+                       juce::Rectangle<float>(xC - 40.0f, geo.yForDb(gain + d) + 10.0f, 80.0f, 12.0f),
+                       juce::Justification::centred, false);
+        }
+    }
+}
+
+void EQGraphComponent::drawProblemBar(juce::Graphics&, const GraphGeometry&) const
+{
+    // The strip from h - 40 to h - 24 belongs to the mix-problem detector, which is not built yet.
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "gui/GraphGeometry.h"
+#include "gui/SpectrumDisplay.h"
+#include "plugin/InstanceBus.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+class KelvoEQAudioProcessor;
+
+/** The frequency-response display at the centre of the editor: the pre and post spectra, every enabled
+    band's own curve, the composite curve, the live movement of dynamic bands, the other instances'
+    bands, the band nodes and the keyboard strip, repainted from the engine and analysers every 16 ms.
+
+    It only reads: engine bands and analysers directly (their getters are safe from this thread), a few
+    parameters through their raw values, and the instance bus's list of siblings under its lock. */
+class EQGraphComponent : public juce::Component, private juce::Timer
+{
+public:
+    explicit EQGraphComponent(KelvoEQAudioProcessor& p);
+    ~EQGraphComponent() override;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+
+    /** The band's display colour: its cycle colour, tinted towards its channel's colour when the band
+        only processes one channel (left, right, mid or side). */
+    juce::Colour bandColour(int band) const;
+
+    /** Pointer read-out text: frequency, a middle dot and the nearest note, e.g. "440 Hz\u00b7 A4". */
+    static juce::String freqLabelString(float hz);
+    /** The frequency part of the read-out alone: "99 Hz", "1.23 kHz", "12.3 kHz". */
+    static juce::String freqText(float hz);
+
+    /** The badge over the other instances' markers: "+", the number of instances, " LINKED  -  ", the
+        number of their bands that are on (drawn or not) and " BANDS". */
+    static juce::String linkedBadgeText(const std::vector<InstanceBus::InstanceSnapshot>& snapshots);
+
+    /** The level a band's node sits at: gain for the gain types, else the band's own response at its
+        frequency. */
+    float nodeLevel(int band) const;
+
+    /** Called with the band index whenever a band becomes the selected band. */
+    std::function<void(int)> onBandSelected;
+
+    // Selection, hover and drag state, written by the pointer handling and read by paint.
+    int selectedBand = 0;
+    int dragBand = -1;
+    int hoverBand = -1;
+    juce::Point<float> lastMousePos{-1.0f, -1.0f};
+    std::array<bool, 24> multiSelected{};
+    bool lassoActive = false;
+    juce::Point<float> lassoStart, lassoEnd;
+    std::array<float, 24> dragStartFreq{};
+    std::array<float, 24> dragStartGain{};
+
+    /** The background, plot, scale and plot frame never change between frames at a given size, so they
+        are drawn once into an image in device pixels and copied on later frames. Off only draws them
+        directly every frame (for comparing the two). */
+    void setStaticLayerCaching(bool shouldCache) { cacheStaticLayer = shouldCache; }
+
+    SpectrumDisplay& getSpectrum() noexcept { return spectrum; }
+    juce::TextButton& getGhostButton() noexcept { return ghostButton; }
+
+private:
+    void timerCallback() override;
+
+    /** Draws the unchanging layer from its cache, rebuilding the cache when the size or the device
+        transform changed; false when the cache cannot reproduce a direct draw exactly (the context's
+        scale is not the components' own, e.g. a scaled display), and nothing was drawn. */
+    bool drawStaticLayerFromCache(juce::Graphics&, const GraphGeometry&);
+    void drawStaticLayer(juce::Graphics&, const GraphGeometry&) const;
+
+    // Drawing steps, in paint order.
+    void drawBackground(juce::Graphics&, const GraphGeometry&) const;
+    void drawScale(juce::Graphics&, const GraphGeometry&) const;
+    void drawPlotFinish(juce::Graphics&, const GraphGeometry&) const;
+    void drawSpectra(juce::Graphics&, const GraphGeometry&);
+    void drawBandCurves(juce::Graphics&, const GraphGeometry&) const;
+    void drawCompositeCurve(juce::Graphics&, const GraphGeometry&) const;
+    void drawDynamicCurves(juce::Graphics&, const GraphGeometry&) const;
+    void drawDynamicZones(juce::Graphics&, const GraphGeometry&) const;
+    void drawLinkedInstances(juce::Graphics&, const GraphGeometry&) const;
+    void drawPointerReadout(juce::Graphics&, const GraphGeometry&) const;
+    void drawNodes(juce::Graphics&, const GraphGeometry&) const;
+    void drawProblemBar(juce::Graphics&, const GraphGeometry&) const;
+    void drawKeyboard(juce::Graphics&, const GraphGeometry&) const;
+    void drawLasso(juce::Graphics&) const;
+    void drawInfoBox(juce::Graphics&, const GraphGeometry&) const;
+    void drawPhaseFixBadge(juce::Graphics&, const GraphGeometry&) const;
+
+    float rawParameter(const juce::String& id) const;
+    float bandParameter(int band, const char* key) const;
+
+    KelvoEQAudioProcessor& processor;
+    SpectrumDisplay spectrum;
+    juce::TextButton ghostButton{"GHOST"};
+
+    bool cacheStaticLayer = true;
+    juce::Image staticLayer;
+    juce::Rectangle<int> staticLayerSize;
+    float staticLayerScale = 0.0f;
+    juce::Point<float> staticLayerOffset;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EQGraphComponent)
+};

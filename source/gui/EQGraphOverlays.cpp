@@ -1,0 +1,417 @@
+// The graph's overlays, drawn over the spectra and curves: other instances' bands, the pointer
+// read-out, the band nodes, the keyboard strip, the rubber band, the selected band's info box and the
+// Phase Fix badge.
+
+#include "gui/EQGraphComponent.h"
+#include "gui/KelvoColours.h"
+#include "plugin/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace KelvoColours;
+
+const juce::String kMiddleDot = juce::String::charToString((juce::juce_wchar)0x00b7);
+
+juce::Colour alphaByte(juce::Colour c, int alpha)
+{
+    return c.withAlpha((juce::uint8)alpha);
+}
+
+juce::Rectangle<float> circle(float x, float y, float radius)
+{
+    return {x - radius, y - radius, 2.0f * radius, 2.0f * radius};
+}
+
+juce::Font boldFont(float height)
+{
+    return juce::Font(height, juce::Font::bold);
+}
+
+void drawTextBox(juce::Graphics& g, juce::Rectangle<float> box, juce::Colour outline, const juce::String& text,
+                 juce::Colour textColour, float fontHeight)
+{
+    g.setColour(juce::Colour(0xcc0c0c0b));
+    g.fillRoundedRectangle(box, 4.0f);
+    g.setColour(outline);
+    g.drawRoundedRectangle(box, 4.0f, 1.0f);
+    g.setColour(textColour);
+    g.setFont(boldFont(fontHeight));
+    g.drawText(text, box, juce::Justification::centred, false);
+}
+
+// The framed badges at the plot's top corners: a soft accent halo around a dark box with accent text.
+void drawBadge(juce::Graphics& g, juce::Rectangle<float> box, const juce::String& text)
+{
+    g.setColour(alphaByte(accent, 0x1a));
+    g.fillRoundedRectangle(box.expanded(2.5f), 5.0f);
+    drawTextBox(g, box, alphaByte(accent, 0xd9), text, accent, 9.5f);
+}
+} // namespace
+
+juce::String EQGraphComponent::freqText(float hz)
+{
+    if (hz >= 1000.0f)
+        return juce::String(hz / 1000.0f, hz < 10000.0f ? 2 : 1) + " kHz";
+    return juce::String((int)(hz + 0.5f)) + " Hz";
+}
+
+juce::String EQGraphComponent::freqLabelString(float hz)
+{
+    static const char* const kNames[12]{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const int note = juce::jlimit(0, 127, (int)std::round(12.0 * std::log2(juce::jmax((double)hz, 1.0) / 440.0) + 69.0));
+    return freqText(hz) + kMiddleDot + " " + kNames[note % 12] + juce::String(note / 12 - 1);
+}
+
+juce::String EQGraphComponent::linkedBadgeText(const std::vector<InstanceBus::InstanceSnapshot>& snapshots)
+{
+    int bandsOn = 0;
+    for (const auto& snapshot : snapshots)
+        for (const auto& band : snapshot.bands)
+            bandsOn += band.on ? 1 : 0;
+    return "+" + juce::String((int)snapshots.size()) + " LINKED  -  " + juce::String(bandsOn) + " BANDS";
+}
+
+void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    // A copy taken under the bus's lock, so drawing never holds it.
+    const auto snapshots = processor.instanceBus.getOthers();
+    if (snapshots.empty())
+        return;
+
+    g.saveState();
+    g.reduceClipRegion(juce::roundToInt(geo.left), juce::roundToInt(geo.top), juce::roundToInt(geo.pw),
+                       juce::roundToInt(geo.ph));
+    for (const auto& snapshot : snapshots)
+    {
+        // Bypassed instances show at 40 % of the strength of active ones.
+        const float a = snapshot.bypassed ? 0.18f : 0.45f;
+        for (const auto& band : snapshot.bands)
+        {
+            if (!band.on || !(band.frequency >= 20.0f && band.frequency <= 20000.0f))
+                continue;
+            const float x = geo.xForFreq(band.frequency), y = geo.yForDb(band.gain);
+            const auto c = typeColour(band.type);
+            g.setColour(c.withAlpha(0.35f * a));
+            g.fillEllipse(circle(x, y, 7.0f));
+            g.setColour(c.withAlpha(a));
+            g.drawEllipse(circle(x, y, 5.5f), 1.6f);
+            g.setColour(c.withAlpha(juce::jmin(a + 0.25f, 1.0f)));
+            g.fillEllipse(circle(x, y, 1.2f));
+            if (band.dynamic)
+            {
+                g.setColour(c.withAlpha(0.7f * a));
+                for (float rise : {6.0f, 9.0f, 12.0f})
+                    g.fillRect(juce::Rectangle<float>(x - 0.5f, y - rise, 1.0f, 1.5f));
+            }
+        }
+    }
+    g.restoreState();
+
+    // Just below the GHOST button.
+    drawBadge(g, {geo.left + 10.0f, geo.top + 32.0f, 150.0f, 17.0f}, linkedBadgeText(snapshots));
+}
+
+void EQGraphComponent::drawPointerReadout(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    const float mx = lastMousePos.x, my = lastMousePos.y;
+    if (hoverBand >= 0 || dragBand >= 0 || !(mx >= geo.left && mx < geo.right && my >= geo.top && my < geo.bottom))
+        return;
+
+    const float f = geo.freqForX(mx);
+    const float gain = geo.dbForY(my);
+    juce::Path preview;
+    const float end = geo.left + (float)(int)geo.pw;
+    for (float x = geo.left; x <= end; x += 2.0f)
+    {
+        const float o = std::log2(juce::jmax(geo.freqForX(x), 1.0e-6f) / juce::jmax(f, 1.0e-6f));
+        const juce::Point<float> p(x, geo.yForDb(gain * std::exp(-2.77f * o * o)));
+        if (x == geo.left)
+            preview.startNewSubPath(p);
+        else
+            preview.lineTo(p);
+    }
+    const auto stroke = [](float width) {
+        return juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    };
+    g.setColour(alphaByte(accent, 0x2e));
+    g.strokePath(preview, stroke(3.0f));
+    g.setColour(alphaByte(accent, 0x6b));
+    g.strokePath(preview, stroke(1.0f));
+
+    if (geo.ph > 0.0f)
+    {
+        g.setColour(alphaByte(accent, 0x40));
+        g.fillRect(juce::Rectangle<float>((float)(int)mx, geo.top, 1.0f, geo.ph));
+    }
+
+    const float bx = mx - 48.0f < geo.left ? geo.left : juce::jmin(mx - 48.0f, geo.right - 96.0f);
+    drawTextBox(g, {bx, geo.top + 4.0f, 96.0f, 16.0f}, alphaByte(accent, 0x8c), freqLabelString(f),
+                juce::Colour(0xfff7f0e0), 10.0f);
+}
+
+void EQGraphComponent::drawNodes(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    static const char* const kChanTag[5]{"", "L", "R", "M", "S"};
+    const double ms = juce::Time::getMillisecondCounterHiRes();
+    const float breath = (float)(std::sin(ms * 0.0075) * 0.5 + 0.5);
+
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+    {
+        const auto& band = processor.eq.getBand(j);
+        if (!band.isEnabled())
+            continue;
+
+        const auto c = bandColour(j);
+        const float x = geo.xForFreq(band.getTargetFrequency());
+        const float y = geo.yForDb(nodeLevel(j));
+        const bool highlighted = j == selectedBand || multiSelected[(size_t)j] || j == dragBand;
+        const float r = j == dragBand ? 14.0f
+                        : (j == selectedBand || multiSelected[(size_t)j]) ? 13.0f
+                        : j == hoverBand ? 12.5f
+                                         : 11.0f;
+
+        if (band.isDynamicOn())
+        {
+            const float d = std::abs(band.getPublishedDynamicGain());
+            const float alpha = juce::jlimit(0.18f, 0.85f, 0.18f * breath + 0.09f * d + 0.18f);
+            g.setColour(warm.withAlpha(alpha));
+            g.drawEllipse(circle(x, y, r + 4.0f + 0.7f * d + 1.5f * breath), 1.4f);
+        }
+
+        const float glowStep = highlighted ? 4.2f : 3.0f;
+        const float glowStrength = highlighted ? 0.2f : 0.085f;
+        for (int k = 6; k >= 1; --k)
+        {
+            g.setColour(c.withAlpha(glowStrength / (float)k));
+            g.fillEllipse(circle(x, y, r + (float)k * glowStep));
+        }
+
+        const std::pair<float, int> shadows[]{{1.8f, 0x0e}, {1.2f, 0x14}, {0.6f, 0x29}};
+        for (const auto& [grow, alpha] : shadows)
+        {
+            g.setColour(alphaByte(juce::Colours::black, alpha));
+            g.fillEllipse(circle(x, y + 1.0f, r + grow));
+        }
+
+        juce::ColourGradient body(c.brighter(0.32f), x, y - 0.9f * r, c.darker(0.35f), x, y + 0.9f * r, false);
+        body.addColour(0.55, c);
+        g.setGradientFill(body);
+        g.fillEllipse(circle(x, y, r));
+
+        g.setGradientFill(juce::ColourGradient(juce::Colour(highlighted ? 0x8cf8f1dc : 0x4cf8f1dc), x, y - 0.85f * r,
+                                               juce::Colours::white.withAlpha((juce::uint8)0), x, y, false));
+        g.fillEllipse(x - r + 1.5f, y - r + 1.5f, 2.0f * (r - 1.5f), r);
+
+        if (highlighted)
+        {
+            const std::pair<float, int> rims[]{{4.2f, 0x0f}, {2.8f, 0x17}, {1.4f, 0x2e}};
+            for (const auto& [grow, alpha] : rims)
+            {
+                g.setColour(alphaByte(juce::Colours::white, alpha));
+                g.drawEllipse(circle(x, y, r + grow), 1.6f);
+            }
+            g.setColour(alphaByte(juce::Colours::white, 0xf2));
+            g.drawEllipse(circle(x, y, r + 0.6f), 1.8f);
+        }
+        else
+        {
+            g.setColour(juce::Colour(0x8cf7f1de));
+            g.drawEllipse(circle(x, y, r), 0.8f);
+        }
+
+        g.setColour(alphaByte(juce::Colours::white, highlighted ? 0xf2 : 0xbf));
+        g.fillEllipse(circle(x, y - 0.45f * r, 1.0f));
+        g.setColour(alphaByte(juce::Colours::white, highlighted ? 0xd9 : 0x8c));
+        g.fillEllipse(circle(x, y, 0.9f));
+
+        if (band.isDynamicOn())
+        {
+            const bool external = bandParameter(j, "extsc") > 0.5f;
+            const float tagWidth = external ? 50.0f : 32.0f;
+            const juce::Rectangle<float> tag(x - tagWidth / 2.0f, y + 1.05f * r + 4.0f, tagWidth, 11.0f);
+            g.setColour(alphaByte(warm, 0xd9));
+            g.fillRoundedRectangle(tag, 3.0f);
+            g.setColour(alphaByte(juce::Colours::black, 0xd9));
+            g.setFont(boldFont(7.5f));
+            g.drawText(external ? "DYN " + kMiddleDot + " SC" : juce::String("DYN"), tag, juce::Justification::centred, false);
+        }
+
+        if (bandParameter(j, "solo") > 0.5f)
+        {
+            const juce::Rectangle<float> mark(x + 0.55f * r, y - 1.35f * r, 10.0f, 10.0f);
+            g.setColour(warm);
+            g.fillEllipse(mark);
+            g.setColour(alphaByte(juce::Colours::black, 0xd9));
+            g.setFont(boldFont(7.5f));
+            g.drawText("S", mark, juce::Justification::centred, false);
+        }
+
+        const auto nodeBox = circle(x, y, r);
+        g.setFont(boldFont(0.95f * r));
+        g.setColour(alphaByte(juce::Colours::black, 0x8c));
+        g.drawText(juce::String(j + 1), nodeBox.translated(0.0f, 0.8f), juce::Justification::centred, false);
+        g.setColour(juce::Colours::white.withAlpha(highlighted ? 1.0f : 0.92f));
+        g.drawText(juce::String(j + 1), nodeBox, juce::Justification::centred, false);
+
+        const int mode = juce::jmin(band.getChannelMode(), 4);
+        if (mode >= 1)
+        {
+            const juce::String tag(kChanTag[mode]);
+            const juce::Rectangle<float> above(x - 30.0f, y - r - 16.0f, 60.0f, 12.0f);
+            g.setFont(boldFont(10.0f));
+            g.setColour(alphaByte(juce::Colours::black, 0x8c));
+            g.drawText(tag, above.translated(0.0f, 1.0f), juce::Justification::centred, false);
+            g.setColour(highlighted ? c.brighter(0.5f) : alphaByte(c, 0xe6));
+            g.drawText(tag, above, juce::Justification::centred, false);
+
+            const juce::Rectangle<float> badge(x + 0.85f * r, y + 0.25f * r, 12.0f, 12.0f);
+            g.setColour(alphaByte(c.darker(0.2f), 0xeb));
+            g.fillRoundedRectangle(badge, 2.0f);
+            g.setColour(alphaByte(juce::Colours::black, 0x4c));
+            g.drawRoundedRectangle(badge, 2.0f, 0.6f);
+            g.setColour(alphaByte(juce::Colours::white, 0xeb));
+            g.setFont(boldFont(8.0f));
+            g.drawText(tag, badge, juce::Justification::centred, false);
+        }
+    }
+}
+
+void EQGraphComponent::drawKeyboard(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    const float kh = juce::jmin(geo.h, 24.0f);
+    const float kt = geo.h - kh;
+    const float kb = geo.h;
+    const juce::Rectangle<float> strip(geo.left, kt, geo.pw, kh);
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff0d0f12), 0.0f, kt, juce::Colour(0xff05060a), 0.0f, kb, false));
+    g.fillRoundedRectangle(strip, 3.0f);
+
+    // Each key spans one semitone of the logarithmic axis, so white and black keys are equally wide.
+    auto forEachKey = [&](bool blackKeys, auto&& drawKey) {
+        for (int m = 21; m <= 135; ++m)
+        {
+            const int pc = m % 12;
+            const bool black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+            if (black != blackKeys)
+                continue;
+            const float f0 = 440.0f * std::exp2((float)(m - 69) / 12.0f);
+            const float f1 = 440.0f * std::exp2((float)(m - 68) / 12.0f);
+            if (!(f1 >= 20.0f && f0 <= 20000.0f))
+                continue;
+            const float xa = geo.xForFreq(f0), xb = geo.xForFreq(f1);
+            drawKey(m, xa, juce::jmax(xb - xa, 1.0f));
+        }
+    };
+
+    g.setFont(juce::Font(5.5f));
+    forEachKey(false, [&](int m, float xa, float w) {
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe9e2d2), 0.0f, kt + 2.0f, juce::Colour(0xffb9b2a2), 0.0f,
+                                               kb - 1.0f, false));
+        g.fillRoundedRectangle(xa + 0.6f, kt + 2.0f, juce::jmax(w - 1.2f, 0.0f), kh - 3.0f, 1.2f);
+        g.setColour(alphaByte(juce::Colours::black, 0x73));
+        g.fillRect(juce::Rectangle<float>((float)(int)xa, kt + 2.0f, 1.0f, kh - 3.0f));
+        if (m % 12 == 0)
+        {
+            g.setColour(alphaByte(textDim, 0x8c));
+            g.drawText("C" + juce::String(m / 12 - 1), juce::Rectangle<float>(xa + 1.0f, kb - 8.0f, 18.0f, 7.0f),
+                       juce::Justification::centredLeft, false);
+        }
+    });
+    forEachKey(true, [&](int, float xa, float w) {
+        g.setColour(alphaByte(juce::Colours::black, 0x80));
+        g.fillRoundedRectangle(xa + 0.4f, kt + 2.5f, w - 0.8f, 0.62f * kh, 1.4f);
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2a2620), 0.0f, kt + 1.0f, juce::Colour(0xff0c0b09), 0.0f,
+                                               kt + 1.0f + 0.62f * kh, false));
+        g.fillRoundedRectangle(xa + 0.6f, kt + 1.0f, w - 1.2f, 0.62f * kh, 1.4f);
+        g.setColour(alphaByte(goldHi, 0x1a));
+        g.fillRect(juce::Rectangle<float>(xa + 1.0f, kt + 1.0f, w - 2.0f, 1.6f));
+    });
+
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+    {
+        const auto& band = processor.eq.getBand(j);
+        if (!band.isEnabled())
+            continue;
+        const bool selected = j == selectedBand;
+        const auto c = bandColour(j);
+        const float x = geo.xForFreq(band.getTargetFrequency());
+        g.setColour(alphaByte(c, selected ? 0x73 : 0x38));
+        g.fillEllipse(x - 4.5f, kt + 0.5f, 9.0f, 9.0f);
+        g.setColour(c.withAlpha(1.0f));
+        g.fillEllipse(x - 2.5f, kt + 2.0f, 5.0f, 5.0f);
+        g.setColour(alphaByte(juce::Colours::white, selected ? 0xd9 : 0x8c));
+        g.fillEllipse(x - 0.8f, kt + 2.5f, 1.6f, 1.3f);
+    }
+
+    g.setColour(alphaByte(accentDim, 0x80));
+    g.drawRoundedRectangle(strip, 3.0f, 1.0f);
+}
+
+void EQGraphComponent::drawLasso(juce::Graphics& g) const
+{
+    if (!lassoActive)
+        return;
+    const auto area = juce::Rectangle<float>(lassoStart, lassoEnd);
+    g.setColour(alphaByte(accent, 0x14));
+    g.fillRect(area);
+    g.setColour(alphaByte(accent, 0x99));
+    g.drawRect(area, 1.0f);
+}
+
+void EQGraphComponent::drawInfoBox(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    if (selectedBand < 0 || selectedBand >= EQProcessor::numBands)
+        return;
+    const auto& band = processor.eq.getBand(selectedBand);
+    if (!band.isEnabled())
+        return;
+
+    const auto c = bandColour(selectedBand);
+    const juce::Rectangle<float> box(geo.left + 14.0f, geo.top + 56.0f, 168.0f, 64.0f);
+    g.setColour(juce::Colour(0xcc0a0d12));
+    g.fillRoundedRectangle(box, 5.0f);
+    g.setColour(alphaByte(c, 0xd9));
+    g.fillRoundedRectangle(box.getX(), box.getY(), 168.0f, 3.0f, 2.0f);
+    g.setColour(alphaByte(c, 0x66));
+    g.drawRoundedRectangle(box, 5.0f, 1.0f);
+
+    const float bx = box.getX(), by = box.getY();
+    g.setColour(c);
+    g.setFont(boldFont(12.0f));
+    g.drawText("BAND " + juce::String(selectedBand + 1), juce::Rectangle<float>(bx + 10.0f, by + 8.0f, 158.0f, 13.0f),
+               juce::Justification::centredLeft, false);
+    if (band.isDynamicOn())
+    {
+        g.setColour(warm);
+        g.setFont(boldFont(10.0f));
+        g.drawText("DYNAMIC", juce::Rectangle<float>(bx, by + 8.0f, 158.0f, 13.0f), juce::Justification::centredRight,
+                   false);
+    }
+
+    const float gain = band.getTargetGain();
+    const juce::String captions[3]{"FREQ", "GAIN", "Q"};
+    const juce::String values[3]{freqText(band.getTargetFrequency()),
+                                 (gain >= 0.0f ? "+" : "") + juce::String(gain, 1) + " dB",
+                                 juce::String(band.getTargetQ(), 2)};
+    constexpr float columnWidth = 50.666668f;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float x = bx + 8.0f + columnWidth * (float)k;
+        g.setColour(textDim);
+        g.setFont(boldFont(8.0f));
+        g.drawText(captions[k], juce::Rectangle<float>(x, by + 26.0f, columnWidth, 10.0f), juce::Justification::centred,
+                   false);
+        g.setColour(juce::Colours::white);
+        g.setFont(boldFont(12.5f));
+        g.drawText(values[k], juce::Rectangle<float>(x, by + 36.0f, columnWidth, 18.0f), juce::Justification::centred,
+                   false);
+    }
+}
+
+void EQGraphComponent::drawPhaseFixBadge(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    if (rawParameter("phaseFix") > 0.5f)
+        drawBadge(g, {geo.right - 50.0f, geo.top + 8.0f, 42.0f, 17.0f}, "PF");
+}

@@ -1,0 +1,257 @@
+#include "EditorTestSupport.h"
+#include "gui/EditorLayout.h"
+#include "gui/FilmGrain.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace
+{
+struct LayoutCase
+{
+    int width, height;
+    double scale, dx, dy;
+    juce::Rectangle<int> graphArea, masterCheck;
+};
+
+const LayoutCase kLayouts[]{
+    {1400, 820, 1400.0 / 1200.0, 0.0, 1.5, {0, 67, 1195, 530}, {367, 162, 460, 340}},
+    // 340.5 rounds to the even 340.
+    {900, 525, 0.75, 0.0, 0.0, {0, 42, 768, 340}, {154, 62, 460, 300}},
+    {2400, 1400, 2.0, 0.0, 0.0, {0, 112, 2048, 908}, {794, 396, 460, 340}},
+};
+
+juce::String sizeName(const LayoutCase& c)
+{
+    return juce::String(c.width) + "x" + juce::String(c.height);
+}
+} // namespace
+
+TEST(EditorLayout, ScalesTheDesignSpaceIntoTheWindow)
+{
+    for (const auto& c : kLayouts)
+    {
+        const auto layout = EditorLayout::forWindow(c.width, c.height);
+        EXPECT_DOUBLE_EQ(layout.scale, c.scale) << sizeName(c);
+        EXPECT_DOUBLE_EQ(layout.dx, c.dx) << sizeName(c);
+        EXPECT_DOUBLE_EQ(layout.dy, c.dy) << sizeName(c);
+        EXPECT_EQ(layout.graphArea, c.graphArea) << sizeName(c);
+        EXPECT_EQ(layout.masterCheckBounds, c.masterCheck) << sizeName(c);
+    }
+}
+
+TEST(EditorShell, PanelsAndOverlayTakeTheirPlacesAtEverySize)
+{
+    auto processor = makeProcessor();
+    KelvoEQAudioProcessorEditor editor(*processor);
+    EXPECT_EQ(editor.getWidth(), 1400);
+    EXPECT_EQ(editor.getHeight(), 820);
+
+    for (const auto& c : kLayouts)
+    {
+        editor.setSize(c.width, c.height);
+        auto& graph = editor.getGraph();
+        // Panels keep their design bounds and are scaled by the transform.
+        EXPECT_EQ(graph.getBounds(), juce::Rectangle<int>(0, 56, 1024, 454)) << sizeName(c);
+        EXPECT_EQ(editor.getBandPanel().getBounds(), juce::Rectangle<int>(0, 510, 1200, 190));
+        EXPECT_EQ(editor.getMeterPanel().getBounds(), juce::Rectangle<int>(1024, 56, 176, 454));
+        EXPECT_EQ(editor.getTopBar().getBounds(), juce::Rectangle<int>(0, 0, 1200, 56));
+        const auto onScreen = graph.getBounds().toFloat().transformedBy(graph.getTransform());
+        EXPECT_NEAR(onScreen.getX(), (float)c.graphArea.getX(), 0.5f) << sizeName(c);
+        EXPECT_NEAR(onScreen.getY(), (float)c.graphArea.getY(), 0.5f) << sizeName(c);
+        EXPECT_NEAR(onScreen.getWidth(), (float)c.graphArea.getWidth(), 0.5f) << sizeName(c);
+        EXPECT_NEAR(onScreen.getHeight(), (float)c.graphArea.getHeight(), 0.5f) << sizeName(c);
+        EXPECT_EQ(editor.getMasterCheck().getBounds(), c.masterCheck) << sizeName(c);
+        EXPECT_EQ(editor.getGrain().getBounds(), juce::Rectangle<int>(0, 0, c.width, c.height));
+    }
+}
+
+// The graph's unchanging layer is copied from a cache in device pixels; that must give exactly the
+// pixels of drawing it, at every size (whole and fractional offsets and scales).
+TEST(EditorShell, CachedGraphLayerDrawsTheSamePixels)
+{
+    auto processor = makeProcessor();
+    KelvoEQAudioProcessorEditor editor(*processor);
+    for (const auto& c : kLayouts)
+    {
+        editor.setSize(c.width, c.height);
+        editor.getGraph().setStaticLayerCaching(false);
+        const auto direct = snapshot(editor);
+        editor.getGraph().setStaticLayerCaching(true);
+        snapshot(editor); // fills the cache
+        const auto cached = snapshot(editor);
+        const auto histogram = differenceHistogram(direct, cached);
+        EXPECT_EQ(pixelsAbove(histogram, 0), 0) << sizeName(c) << ": " << pixelsAbove(histogram, 2) << " differ by more than 2";
+    }
+}
+
+TEST(EditorShell, SizeLimitsAndAspectRatio)
+{
+    auto processor = makeProcessor();
+    KelvoEQAudioProcessorEditor editor(*processor);
+    auto* limits = editor.getConstrainer();
+    ASSERT_NE(limits, nullptr);
+    EXPECT_EQ(limits->getMinimumWidth(), 900);
+    EXPECT_EQ(limits->getMinimumHeight(), 525);
+    EXPECT_EQ(limits->getMaximumWidth(), 2400);
+    EXPECT_EQ(limits->getMaximumHeight(), 1400);
+    EXPECT_NEAR(limits->getFixedAspectRatio(), 1400.0 / 820.0, 1e-9);
+    EXPECT_TRUE(editor.isResizable());
+}
+
+TEST(EditorShell, GrainIsTheSameForTheSameSizeAndSparse)
+{
+    const auto a = FilmGrain::create(640, 400);
+    const auto b = FilmGrain::create(640, 400);
+    EXPECT_TRUE(identical(a, b));
+    EXPECT_TRUE(FilmGrain::create(0, 400).isNull());
+
+    int bright = 0, faint = 0, dark = 0, clear = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto c = a.getPixelAt(x, y);
+            if (c.getAlpha() == 0)
+                ++clear;
+            else if (c.getRed() < 10)
+                ++dark;
+            else if (c.getAlpha() == 0x0d)
+                ++bright;
+            else
+                ++faint;
+        }
+    const double n = 640.0 * 400.0;
+    EXPECT_NEAR(bright / n, 0.02, 0.005);
+    EXPECT_NEAR(faint / n, 0.04, 0.005);
+    EXPECT_NEAR(dark / n, 0.03, 0.005);
+    EXPECT_NEAR(clear / n, 0.91, 0.01);
+
+    // A reopened editor starts the texture anew from the seed.
+    auto processor = makeProcessor();
+    juce::Image first;
+    {
+        KelvoEQAudioProcessorEditor editor(*processor);
+        first = editor.getGrain().createCopy();
+    }
+    KelvoEQAudioProcessorEditor reopened(*processor);
+    EXPECT_TRUE(identical(first, reopened.getGrain()));
+}
+
+TEST(EditorShell, OpenEditorGatesTheAnalysis)
+{
+    auto processor = makeProcessor();
+    EXPECT_FALSE(processor->editorOpen.load());
+    {
+        KelvoEQAudioProcessorEditor editor(*processor);
+        EXPECT_TRUE(processor->editorOpen.load());
+    }
+    EXPECT_FALSE(processor->editorOpen.load());
+}
+
+TEST(EditorShell, FirstTimerTickRestoresTheDefaultSizeOnce)
+{
+    auto processor = makeProcessor();
+    KelvoEQAudioProcessorEditor editor(*processor);
+    editor.setSize(1000, 586); // what a host might restore on opening
+    editor.timerCallback();
+    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1400, 820));
+    editor.setSize(1000, 586);
+    editor.timerCallback();
+    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1000, 586));
+}
+
+TEST(EditorShell, MasterCheckShowsOverTheGraphAndHides)
+{
+    auto processor = makeProcessor();
+    KelvoEQAudioProcessorEditor editor(*processor);
+    auto& card = editor.getMasterCheck();
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_TRUE(card.isAlwaysOnTop());
+
+    editor.getTopBar().onMasterCheck(true);
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(card.getBounds(), juce::Rectangle<int>(367, 162, 460, 340));
+    EXPECT_EQ(editor.getIndexOfChildComponent(&card), editor.getNumChildComponents() - 1);
+    editor.getTopBar().onMasterCheck(true);
+    EXPECT_TRUE(card.isVisible());
+    editor.getTopBar().onMasterCheck(false);
+    EXPECT_FALSE(card.isVisible());
+}
+
+TEST(EditorShell, GraphSelectionReachesTheBandPanelAfterwards)
+{
+    auto processor = makeProcessor();
+    auto editor = std::make_unique<KelvoEQAudioProcessorEditor>(*processor);
+    EXPECT_EQ(editor->getBandPanel().getSelectedBand(), 0);
+    editor->getGraph().onBandSelected(7);
+    EXPECT_EQ(editor->getBandPanel().getSelectedBand(), 0); // delivered asynchronously
+    deliverPendingMessages();
+    EXPECT_EQ(editor->getBandPanel().getSelectedBand(), 7);
+
+    // A selection still queued when the editor closes is dropped.
+    editor->getGraph().onBandSelected(9);
+    editor.reset();
+    deliverPendingMessages();
+}
+
+// Whole-editor pictures compared with reference images by their difference histogram: nearly every
+// pixel must match closely, so a moved panel, a missing curve or a changed colour fails, while the
+// breathing of dynamic rings and rounding differences between renderers do not. Every run's pictures
+// are left in the build tree; KELVO_UPDATE_REFERENCES=1 copies them over the references.
+TEST(EditorShell, MatchesTheReferencePictures)
+{
+    const juce::File references(KELVO_TEST_DATA_DIR "/editor");
+    const bool update = juce::SystemStats::getEnvironmentVariable("KELVO_UPDATE_REFERENCES", {}) == "1";
+
+    struct Picture
+    {
+        const char* name;
+        int width, height;
+        juce::StringPairArray parameters;
+        bool siblings;
+    };
+    juce::StringPairArray shaped;
+    const std::pair<const char*, const char*> shape[]{
+        {"b3_on", "1"},     {"b3_freq", "180"},  {"b3_gain", "-5"},  {"b3_q", "1.4"},      {"b8_on", "1"},
+        {"b8_type", "2"},   {"b8_freq", "6000"}, {"b8_gain", "4"},   {"b12_on", "1"},      {"b12_chan", "3"},
+        {"b12_freq", "2500"}, {"b12_gain", "3"}, {"b15_on", "1"},    {"b15_type", "5"},    {"b15_freq", "900"},
+        {"b16_on", "1"},    {"b16_solo", "0"},   {"b16_freq", "12000"}, {"b16_gain", "-8"}, {"phaseFix", "1"}};
+    for (const auto& [id, value] : shape)
+        shaped.set(id, value);
+
+    const Picture pictures[]{{"editor-default-1400x820.png", 1400, 820, {}, false},
+                             {"editor-shaped-900x525.png", 900, 525, shaped, false},
+                             {"editor-linked-2400x1400.png", 2400, 1400, shaped, true}};
+
+    for (const auto& picture : pictures)
+    {
+        auto processor = makeProcessor(picture.parameters);
+        if (picture.siblings)
+        {
+            InstanceBus::InstanceSnapshot sibling;
+            for (int b = 0; b < 4; ++b)
+                sibling.bands[(size_t)b] = {true, b, 100.0f * std::pow(4.0f, (float)b), 2.0f * (float)b - 3.0f, 1.0f, b == 2};
+            auto bypassed = sibling;
+            bypassed.bypassed = true;
+            addSiblings(*processor, {sibling, bypassed});
+        }
+        KelvoEQAudioProcessorEditor editor(*processor);
+        editor.setSize(picture.width, picture.height);
+        const auto image = snapshot(editor);
+        save(image, picture.name);
+
+        const auto reference = references.getChildFile(picture.name);
+        if (update)
+            outputDir().getChildFile(picture.name).copyFileTo(reference);
+        const auto expected = juce::ImageFileFormat::loadFrom(reference);
+        ASSERT_TRUE(expected.isValid()) << "missing reference " << reference.getFullPathName()
+                                        << " (run with KELVO_UPDATE_REFERENCES=1 and check the picture)";
+        ASSERT_EQ(expected.getBounds(), image.getBounds()) << picture.name;
+
+        const auto histogram = differenceHistogram(image, expected);
+        const double pixels = (double)image.getWidth() * image.getHeight();
+        EXPECT_LT((double)pixelsAbove(histogram, 8) / pixels, 0.002) << picture.name;
+        EXPECT_LT((double)pixelsAbove(histogram, 64) / pixels, 0.0005) << picture.name;
+    }
+}

@@ -1,0 +1,88 @@
+#include "EditorScreenshot.h"
+#include "RenderSettings.h"
+#include "StateFile.h"
+#include "plugin/PluginProcessor.h"
+#include "presets/AtomicFileWriter.h"
+
+namespace
+{
+constexpr double kDrawRate = 48000.0;
+constexpr int kDrawBlock = 512;
+} // namespace
+
+std::unique_ptr<EditorScreenshot> EditorScreenshot::open(juce::AudioProcessor& processor, int width, int height,
+                                                         juce::String& error)
+{
+    if (dynamic_cast<KelvoEQAudioProcessor*>(&processor) == nullptr)
+    {
+        error = "a screenshot needs the editor built into this tool";
+        return nullptr;
+    }
+    std::unique_ptr<EditorScreenshot> shot(new EditorScreenshot(processor));
+    shot->editor.reset(processor.createEditorIfNeeded());
+    if (shot->editor == nullptr)
+    {
+        error = "the plug-in did not create its editor";
+        return nullptr;
+    }
+    shot->editor->setSize(width, height);
+    return shot;
+}
+
+EditorScreenshot::~EditorScreenshot()
+{
+    editor.reset();
+}
+
+juce::Image EditorScreenshot::draw()
+{
+    auto& kelvo = static_cast<KelvoEQAudioProcessor&>(processor);
+    kelvo.instanceBus.publishSnapshot();
+    kelvo.instanceBus.scanOthers();
+    return editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+}
+
+bool EditorScreenshot::write(const juce::File& png, juce::String& error)
+{
+    if (png.isDirectory())
+    {
+        error = "screenshot '" + png.getFullPathName() + "' is a folder";
+        return false;
+    }
+    if (!png.getParentDirectory().isDirectory())
+    {
+        error = "screenshot folder '" + png.getParentDirectory().getFullPathName() + "' does not exist";
+        return false;
+    }
+    const auto image = draw();
+    const bool written = AtomicFileWriter::replace(png, [&image](juce::OutputStream& out) {
+        juce::PNGImageFormat format;
+        return format.writeImageToStream(image, out);
+    });
+    if (!written)
+        error = "writing the screenshot '" + png.getFullPathName() + "' failed";
+    return written;
+}
+
+bool drawScreenshot(const RenderOptions& options, juce::String& error)
+{
+    juce::MemoryBlock state;
+    if (!buildRenderState(options, state, error))
+        return false;
+    mergeParameterOverrides(state, parameterOverrides(options));
+
+    KelvoEQAudioProcessor processor;
+    if (!state.isEmpty())
+        processor.setStateInformation(state.getData(), (int)state.getSize());
+    processor.setRateAndBufferSizeDetails(kDrawRate, kDrawBlock);
+    // Preparing builds the engine on the final settings, so the curves show them without a glide.
+    processor.prepareToPlay(kDrawRate, kDrawBlock);
+
+    auto shot = EditorScreenshot::open(processor, options.screenshotWidth, options.screenshotHeight, error);
+    if (shot == nullptr)
+        return false;
+    const bool ok = shot->write(juce::File::getCurrentWorkingDirectory().getChildFile(options.screenshot), error);
+    shot.reset();
+    processor.releaseResources();
+    return ok;
+}
