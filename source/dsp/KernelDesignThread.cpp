@@ -46,17 +46,20 @@ void KernelDesignThread::start()
     wake();
 }
 
-void KernelDesignThread::designPendingNow()
-{
-    std::lock_guard<std::mutex> lock(designMutex);
-    if (rebuild.exchange(false))
-        design(true);
-}
-
 void KernelDesignThread::rebuildNow()
 {
-    rebuild = true;
-    designPendingNow();
+    // Unconditional: had this only set the flag and run a pending design, the thread could take the
+    // flag first and publish its kernel to the real-time mailbox, which offline blocks never read.
+    std::lock_guard<std::mutex> lock(designMutex);
+    rebuild = false;
+    design(true);
+}
+
+void KernelDesignThread::setPaused(bool shouldPause)
+{
+    paused = shouldPause;
+    if (!shouldPause)
+        wake();
 }
 
 void KernelDesignThread::run()
@@ -72,6 +75,8 @@ void KernelDesignThread::run()
 
         if (threadShouldExit())
             return;
+        if (paused.load())
+            continue;
 
         std::lock_guard<std::mutex> lock(designMutex);
         designing = true;

@@ -11,7 +11,7 @@
     condition variable until woken, and designs only when a rebuild was requested. A request
     that arrives during a design keeps its flag set and is picked up right after.
 
-    Offline, the audio thread may instead run a pending design itself (designPendingNow());
+    Offline, and while the owner prepares, the calling thread designs itself (rebuildNow());
     designs never overlap, whichever thread runs them.
 
     A subclass implements design() and must call stop() in its own destructor, before the
@@ -34,12 +34,15 @@ public:
     /** Starts the thread at low priority and wakes it. */
     void start();
 
-    /** Offline only: runs the requested design (if any) on the calling thread, after waiting for
-        a design the thread may be running. Blocks; never call it in real time. */
-    void designPendingNow();
-
-    /** Offline only: requests a design and runs it here at once (see designPendingNow()). */
+    /** Designs here at once, after waiting for a design the thread may be running, and clears any
+        request: the kernel in use afterwards is the one designed here, never one the thread was
+        asked for earlier. Blocks; call it offline or while no block runs (preparation). */
     void rebuildNow();
+
+    /** While paused the thread starts no design; requests wait and run on resume. Designs made
+        with rebuildNow() are not affected. Lets a test prove that nothing depends on the thread
+        being quick. */
+    void setPaused(bool shouldPause);
 
     bool isRebuildPending() const noexcept { return rebuild.load(); }
 
@@ -60,5 +63,6 @@ private:
     std::condition_variable condition;
     std::atomic<bool> wakeFlag{false};
     std::atomic<bool> designing{false};
+    std::atomic<bool> paused{false};
     std::mutex designMutex;
 };

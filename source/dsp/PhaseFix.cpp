@@ -31,7 +31,8 @@ void PhaseFix::setUp(int osOrder, double fs, int maxProcessingBlock, int numChan
     wet.setSize(channels, block);
 
     active = true;
-    rebuild = true;
+    // Designed here, so the first block after preparation is already corrected.
+    rebuildNow();
     start();
 }
 

@@ -9,8 +9,8 @@ class EQProcessor;
 /**
     "Phase Fix": after the zero-latency cascades, convolves the signal with an all-pass kernel
     whose phase is the negative of the equaliser's, and blends it with an equally delayed copy of
-    the uncorrected signal, so the amount is a clean cross-blend. The kernel is designed on the
-    "KELVO-PhaseFix" thread; until the first design the stage is a pure delay of half the kernel.
+    the uncorrected signal, so the amount is a clean cross-blend. setUp() designs the correction
+    for the equaliser's current settings; later changes are designed on the "KELVO-PhaseFix" thread.
 
     setUp() and tearDown() run under the owner's engine lock with no block in flight; the
     setters and process() run on the audio thread.
@@ -23,8 +23,9 @@ public:
 
     void setEqualiser(EQProcessor* newEq) noexcept { eq = newEq; }
 
-    /** Prepares the stage for oversampling order `osOrder` at processing rate fs and starts the
-        designer: kernel length 2^(10 + min(osOrder, 4)), identity kernel, cleared dry delay. */
+    /** Prepares the stage for oversampling order `osOrder` at processing rate fs: kernel length
+        2^(10 + min(osOrder, 4)), cleared dry delay, the correction of the equaliser's current
+        settings designed here (its bands must already be on them); then starts the designer. */
     void setUp(int osOrder, double fs, int maxProcessingBlock, int numChannels);
 
     /** Stops the designer and releases the stage's buffers, if it was set up. */

@@ -24,10 +24,15 @@ void PhaseProcessor::configure(int newFirMode, int newOrder, const juce::dsp::Pr
 
     latency = n / 2;
     prepared = true;
-    rebuild = true;
 
+    // The kernel for the current settings is in place before the first block: a host may process
+    // faster than real time straight after preparing, and a block run on the identity kernel would
+    // come out without the curve.
     if (firMode != none)
+    {
+        rebuildNow();
         start();
+    }
 }
 
 void PhaseProcessor::design(bool inPlace)

@@ -8,9 +8,9 @@ class EQProcessor;
 
 /**
     The FIR stage of "Natural Phase" and "Linear Phase": designs a linear-phase kernel of the
-    equaliser's composite magnitude on its own low-priority thread ("KELVO-PhaseKernel") and
-    convolves the audio with it. Until the first design after configure() the kernel is the
-    identity, a pure delay of half the kernel length, so the stage always delays by getLatency().
+    equaliser's composite magnitude and convolves the audio with it. configure() designs the kernel
+    for the equaliser's current settings on the calling thread; later changes are designed on the
+    stage's own low-priority thread ("KELVO-PhaseKernel"). The stage always delays by getLatency().
 
     configure() runs under the owner's engine lock with no block in flight; process() runs on the
     audio thread.
@@ -31,7 +31,8 @@ public:
     void setEqualiser(EQProcessor* newEq) noexcept { eq = newEq; }
 
     /** Stops the thread, prepares the convolution for kernels of 2^order samples at the processing
-        spec with the identity kernel, requests a design and, in an FIR mode, starts the thread. */
+        spec and, in an FIR mode, designs the kernel of the equaliser as it stands now (so its bands
+        must already be on their settings) and starts the thread for later changes. */
     void configure(int newFirMode, int newOrder, const juce::dsp::ProcessSpec& newSpec);
 
     /** Convolves the first numChannels channels in place, if prepared and in an FIR mode. */

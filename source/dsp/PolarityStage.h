@@ -22,6 +22,12 @@ public:
 
     void process(juce::AudioBuffer<float>& buffer, int mode, double sampleRate) noexcept;
 
+    /** Sets the gains for mode at once, for the start of playback, where there is nothing to ramp from. */
+    void jumpTo(int mode) noexcept
+    {
+        gains = {mode == flipLeft ? -1.0f : 1.0f, mode == flipRight ? -1.0f : 1.0f};
+    }
+
     float getGain(int channel) const noexcept { return gains[(size_t)channel]; }
 
 private:

@@ -33,8 +33,7 @@ juce::Font boldFont(float height)
 // drawing never holds it.
 std::vector<InstanceBus::InstanceSnapshot> siblingSnapshots(InstanceBus& bus)
 {
-    const juce::ScopedLock lock(bus.lock);
-    return bus.others;
+    return bus.getOthers();
 }
 
 void drawTextBox(juce::Graphics& g, juce::Rectangle<float> box, juce::Colour outline, const juce::String& text,
@@ -96,9 +95,9 @@ void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometr
         const float a = snapshot.bypassed ? 0.18f : 0.45f;
         for (const auto& band : snapshot.bands)
         {
-            if (!band.on || !(band.freq >= 20.0f && band.freq <= 20000.0f))
+            if (!band.on || !(band.frequency >= 20.0f && band.frequency <= 20000.0f))
                 continue;
-            const float x = geo.xForFreq(band.freq), y = geo.yForDb(band.gain);
+            const float x = geo.xForFreq(band.frequency), y = geo.yForDb(band.gain);
             const auto c = typeColour(band.type);
             g.setColour(c.withAlpha(0.35f * a));
             g.fillEllipse(circle(x, y, 7.0f));
@@ -106,7 +105,7 @@ void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometr
             g.drawEllipse(circle(x, y, 5.5f), 1.6f);
             g.setColour(c.withAlpha(juce::jmin(a + 0.25f, 1.0f)));
             g.fillEllipse(circle(x, y, 1.2f));
-            if (band.dyn)
+            if (band.dynamic)
             {
                 g.setColour(c.withAlpha(0.7f * a));
                 for (float rise : {6.0f, 9.0f, 12.0f})

@@ -2,6 +2,8 @@
 #include "plugin/StateCodec.h"
 #include "gui/PluginEditor.h"
 
+#include <utility>
+
 namespace
 {
 const std::array<const char*, 4> kStructuralParameters{"procMode", "osMode", "phaseFix", "pfMode"};
@@ -90,7 +92,25 @@ void KelvoEQAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock
 
 void KelvoEQAudioProcessor::reconfigureDSP()
 {
-    const juce::ScopedLock lock(dspLock);
+    {
+        const juce::ScopedLock lock(dspLock);
+        rebuildEngine();
+    }
+    // Only now, with the engine lock released: the host may answer a latency change by stopping its
+    // process thread, or by re-activating the plug-in from another thread, and either would wait for
+    // this lock if it were still held here.
+    reportLatency();
+}
+
+void KelvoEQAudioProcessor::reportLatency()
+{
+    const int latency = latencySamples.load();
+    if (latency != getLatencySamples())
+        setLatencySamples(latency);
+}
+
+void KelvoEQAudioProcessor::rebuildEngine()
+{
     // This reads every structural parameter afresh, so an update still queued for an earlier change
     // has nothing left to do (it would otherwise restart the engine in the middle of playback).
     reconfigurePending = false;
@@ -128,6 +148,10 @@ void KelvoEQAudioProcessor::reconfigureDSP()
 
     const int mode = procModeIndex;
     const int firMode = (mode == 1 || mode == 2) ? mode : 0;
+    // The kernels below are designed from the bands as they stand, so they must already be exactly
+    // on their settings (the FIR modes never glide).
+    if (firMode != 0)
+        snapBandsToTargets();
     const int order = juce::jmin(kMaxKernelOrder, kNaturalBaseOrder + osOrder + (mode == 2 ? kLinearExtraOrder : 0));
     const juce::dsp::ProcessSpec spec{fs, (juce::uint32)juce::jmax(16, factor * hostBlock), (juce::uint32)channels};
     phaseProcessor.setEqualiser(&eq);
@@ -138,6 +162,7 @@ void KelvoEQAudioProcessor::reconfigureDSP()
     if (mode == 0 && isOn(globalParams[kPhaseFix]))
     {
         phaseFix.setEqualiser(&eq);
+        updatePhaseFixSettings();
         phaseFix.setUp(osOrder, fs, factor * hostBlock, channels);
         phaseFixLatency = phaseFix.getLatency() / factor;
     }
@@ -146,12 +171,32 @@ void KelvoEQAudioProcessor::reconfigureDSP()
         phaseFix.tearDown();
     }
 
+    // Reported to the host by the caller once the engine lock is released.
     latencySamples = firLatency + osLatency + phaseFixLatency;
-    if (latencySamples != getLatencySamples())
-        setLatencySamples(latencySamples);
+    // The kernels above already carry the settings as they stand, so the first blocks are right even if
+    // no designer thread runs before them. The next block still designs once more (in the background
+    // in real time, at once offline), in case a setting moved between this rebuild and that block.
     responseHash = 0;
+    lastBlockOffline = isNonRealtime();
+    startOnTargets = true;
     ++reconfigureCount;
     followGlideWithPhaseFix = false;
+}
+
+void KelvoEQAudioProcessor::snapBandsToTargets() noexcept
+{
+    for (int b = 0; b < kNumBands; ++b)
+        eq.getBand(b).snapToTargets();
+    eq.updateAllCoefficients(0);
+}
+
+bool KelvoEQAudioProcessor::updatePhaseFixSettings() noexcept
+{
+    const auto* amount = globalParams[kPhaseFixAmt];
+    const auto* mode = globalParams[kPfMode];
+    phaseFix.setAmount(amount != nullptr ? amount->load() : 0.5f);
+    const int newMode = juce::jlimit(0, 2, mode != nullptr ? (int)mode->load() : 1);
+    return phaseFix.exchangeMode(newMode) != newMode;
 }
 
 void KelvoEQAudioProcessor::syncParametersToEngine() noexcept
@@ -197,7 +242,9 @@ void KelvoEQAudioProcessor::parameterChanged(const juce::String&, float)
 void KelvoEQAudioProcessor::handleAsyncUpdate()
 {
     const std::lock_guard<std::mutex> guard(updateGuard);
-    if (acceptingUpdates && reconfigurePending.exchange(false))
+    if (!acceptingUpdates)
+        return;
+    if (reconfigurePending.exchange(false))
         reconfigureDSP();
 }
 
@@ -212,19 +259,39 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         dspLock.enter();
     else if (!dspLock.tryEnter())
         return;
-    const ExitOnScopeEnd release{dspLock};
+    bool rebuilt = false;
+    {
+        const ExitOnScopeEnd release{dspLock};
+        // Offline, a structural change is built right here rather than whenever the message thread
+        // gets to it, so where it takes effect in a render does not depend on thread timing.
+        if (offline && reconfigurePending.load())
+        {
+            rebuildEngine();
+            rebuilt = true;
+        }
+        processLocked(buffer);
+    }
+    // The render's host needs the new latency before its next block, and hears of it only now that
+    // the engine lock is free: a host may answer by re-preparing the plug-in on another thread.
+    if (rebuilt)
+        reportLatency();
+}
 
-    // Offline, a structural change is built right here rather than whenever the message thread gets
-    // to it, so where it takes effect in a render does not depend on thread timing.
-    if (offline && reconfigurePending.load())
-        reconfigureDSP();
-
+void KelvoEQAudioProcessor::processLocked(juce::AudioBuffer<float>& buffer)
+{
     const int n = buffer.getNumSamples();
     const int numIn = getTotalNumInputChannels();
     for (int ch = numIn; ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, n);
 
     syncParametersToEngine();
+    // Settings that reach the plug-in after preparation but before its first block (a host restoring
+    // state, or sending its stored values with that block) are where the audio starts: no glide.
+    if (std::exchange(startOnTargets, false))
+    {
+        snapBandsToTargets();
+        polarity.jumpTo((int)globalParams[kPolFlip]->load());
+    }
 
     // Non-owning views over the host buffer: the sidechain channels follow the main input channels.
     const int mainIn = getChannelCountOfBus(true, 0);
@@ -297,12 +364,7 @@ bool KelvoEQAudioProcessor::responseChanged() noexcept
 
 void KelvoEQAudioProcessor::handOverPhaseFix(bool offline)
 {
-    const auto* amount = globalParams[kPhaseFixAmt];
-    const auto* mode = globalParams[kPfMode];
-    phaseFix.setAmount(amount != nullptr ? amount->load() : 0.5f);
-
-    const int newMode = juce::jlimit(0, 2, mode != nullptr ? (int)mode->load() : 1);
-    bool redesign = phaseFix.exchangeMode(newMode) != newMode;
+    bool redesign = updatePhaseFixSettings();
     redesign = responseChanged() || redesign;
 
     // The bands glide towards a new setting for a few tens of milliseconds, and a correction designed
@@ -428,9 +490,7 @@ void KelvoEQAudioProcessor::applyTrim(juce::AudioBuffer<float>& main, float dB) 
 void KelvoEQAudioProcessor::processFir(juce::AudioBuffer<float>& main, bool offline)
 {
     // No glide here: the kernel is designed from the exact settings.
-    for (int b = 0; b < kNumBands; ++b)
-        eq.getBand(b).snapToTargets();
-    eq.updateAllCoefficients(0);
+    snapBandsToTargets();
 
     if (responseChanged() && phaseProcessor.getFirMode() != PhaseProcessor::none)
     {
@@ -473,7 +533,34 @@ void KelvoEQAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void KelvoEQAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    StateCodec::restore(apvts, data, sizeInBytes);
+    if (!StateCodec::restore(apvts, data, sizeInBytes) || reconfigureCount.load() == 0)
+        return; // not prepared yet: preparation builds the engine on the restored settings
+
+    // A prepared engine is brought onto the restored settings before this returns, so a host that
+    // restores and then processes faster than real time hears them from its first block. A new
+    // structure is rebuilt here instead of on the message thread later.
+    if (reconfigurePending.load())
+    {
+        reconfigureDSP();
+        return;
+    }
+    const juce::ScopedLock lock(dspLock);
+    syncParametersToEngine();
+    // The FIR modes never glide, and before its first block the engine starts on what it was given.
+    if (procModeIndex != 0 || startOnTargets)
+        snapBandsToTargets();
+    if (procModeIndex != 0 && phaseProcessor.getFirMode() != PhaseProcessor::none)
+    {
+        phaseProcessor.rebuildNow();
+    }
+    else if (phaseFix.isActive())
+    {
+        updatePhaseFixSettings();
+        phaseFix.rebuildNow();
+        // Zero Latency glides onto a state restored while audio runs; the correction follows.
+        followGlideWithPhaseFix = anyBandGliding();
+    }
+    responseHash = 0; // and once more from the next block, as after a rebuild
 }
 
 bool KelvoEQAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -58,7 +58,9 @@ public:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
 
-    /** Rebuilds the mode-dependent engine for the current structural parameters and reports latency. */
+    /** Rebuilds the mode-dependent engine for the current structural parameters under the engine
+        lock, designing the phase kernels for the current settings, then reports the latency to the
+        host with the lock released. Any thread but the audio thread. */
     void reconfigureDSP();
 
     /** Copies the band, trim, auto-gain and bypass parameters into the engine. Runs at the start of
@@ -70,6 +72,10 @@ public:
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
+
+    /** Publishes this instance's bands to the other instances and collects theirs; driven by the
+        editor's timer on the message thread. Declared after the parameters it reads. */
+    InstanceBus instanceBus{*this};
 
     EQProcessor eq;
 
@@ -93,14 +99,18 @@ public:
     std::atomic<int> reconfigureCount{0};
     // Written only by the editor; while false all analysis is skipped.
     std::atomic<bool> editorOpen{false};
-    // Publishes this instance's bands for its siblings and collects theirs; driven by the editor.
-    InstanceBus instanceBus{*this};
 
     /** The engine lock; exposed so tests can prove that a block arriving during a reconfiguration passes. */
     juce::CriticalSection& getEngineLock() noexcept { return dspLock; }
 
     /** The FIR designer and the phase correction, for tests and measurements. */
     const PhaseProcessor& getPhaseProcessor() const noexcept { return phaseProcessor; }
+    /** Holds both background designers (see KernelDesignThread::setPaused). */
+    void setKernelDesignersPaused(bool paused)
+    {
+        phaseProcessor.setPaused(paused);
+        phaseFix.setPaused(paused);
+    }
     const PhaseFix& getPhaseFix() const noexcept { return phaseFix; }
 
     /** Change hash of the response-shaping parameters (band on, type, frequency, gain, Q, slope and
@@ -110,6 +120,8 @@ public:
 private:
     using BandParamPointers = std::array<std::atomic<float>*, kNumBandKeys>;
 
+    /** The block's work once the engine lock is held. */
+    void processLocked(juce::AudioBuffer<float>& buffer);
     void processMainView(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain);
     void processZeroLatency(juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain,
                             bool offline);
@@ -122,6 +134,13 @@ private:
         nullptr when there is none that covers it. */
     const juce::AudioBuffer<float>* upsampleSidechain(const juce::AudioBuffer<float>* sidechain, int start, int n,
                                                       juce::AudioBuffer<float>& view) noexcept;
+    /** The rebuild itself; the caller holds the engine lock and reports the latency afterwards. */
+    void rebuildEngine();
+    /** Tells the host the latency of the last rebuild, if it changed. Never under the engine lock. */
+    void reportLatency();
+    void snapBandsToTargets() noexcept;
+    /** Passes the Phase Fix amount and mode to the stage; true when the mode changed. */
+    bool updatePhaseFixSettings() noexcept;
     void handOverPhaseFix(bool offline);
     bool anyBandGliding() const noexcept;
     bool responseChanged() noexcept;
@@ -147,6 +166,8 @@ private:
     bool lastBlockOffline = false;
     // Offline only: the correction is being redesigned every block until the bands stop gliding.
     bool followGlideWithPhaseFix = false;
+    // Set by a rebuild: the first block after it starts exactly on the settings it brings.
+    bool startOnTargets = false;
 
     // Held by a running asynchronous update, so destruction can wait for it.
     std::mutex updateGuard;

@@ -58,6 +58,26 @@ bool restoreFromXml(juce::AudioProcessorValueTreeState& state, const juce::XmlEl
     // Keep the state's own root type so later copies are saved with the canonical tag.
     juce::ValueTree canonical(state.state.getType());
     canonical.copyPropertiesAndChildrenFrom(tree, nullptr);
+
+    // The framework's replaceState() tells the host of every changed parameter while it holds the
+    // tree's lock, which the host's own calls into the plug-in (saving state) also take: a host that
+    // waits in its callback for such a call would never return. So the parameters are set here first,
+    // with no lock held, and the tree then carries exactly the values they took, leaving
+    // replaceState() nothing to announce.
+    for (auto* p : state.processor.getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*>(p);
+        if (param == nullptr)
+            continue;
+        auto child = canonical.getChildWithProperty("id", param->paramID);
+        const auto* stored = child.isValid() ? child.getPropertyPointer("value") : nullptr;
+        const float target = stored != nullptr ? param->convertTo0to1((float)*stored) : param->getDefaultValue();
+        if (param->getValue() != target)
+            param->setValueNotifyingHost(target);
+        if (child.isValid())
+            child.setProperty("value", state.getRawParameterValue(param->paramID)->load(), nullptr);
+    }
+
     state.replaceState(canonical);
     return true;
 }

@@ -169,51 +169,50 @@ struct ScratchDir
 };
 } // namespace
 
-TEST(PluginHosting, LinkedVst3AndLv2RendersAreIdentical)
+TEST(PluginHosting, LinkedVst3AndLv2RendersAreIdenticalFromTheFirstSample)
 {
     ScratchDir scratch;
     const auto input = writeTestFile(scratch.dir.getChildFile("in.wav"), 2, 1.5);
-    const auto stateFile = scratch.dir.getChildFile("state.xml");
-    stateFile.replaceWithText("<KELVO_EQ><PARAM id=\"polFlip\" value=\"2\"/><PARAM id=\"b4_gain\" value=\"6\"/>"
-                              "<PARAM id=\"b4_on\" value=\"1\"/></KELVO_EQ>");
-
-    juce::Array<juce::AudioBuffer<float>> results;
-    const juce::StringArray specs{"", KELVO_VST3_BUNDLE, KELVO_LV2_URI};
-    for (const auto& spec : specs)
-    {
-        RenderOptions options;
-        options.input = input.getFullPathName();
-        options.output = scratch.dir.getChildFile("out" + juce::String(results.size()) + ".wav").getFullPathName();
-        options.plugin = spec;
-        options.stateFile = stateFile.getFullPathName();
-        options.blockSize = 300;
-        options.bitDepth = 32;
-        RenderSummary summary;
-        juce::String error;
-        ASSERT_TRUE(renderFile(options, summary, error)) << spec << ": " << error;
-        EXPECT_EQ(summary.latency, 0);
-        results.add(readFile(options.output));
-    }
-
     const auto in = readFile(input);
-    ASSERT_EQ(results[0].getNumSamples(), in.getNumSamples());
-    // The setting audibly changes the audio, and all three renders must agree bit for bit.
-    EXPECT_GT(testsignals::maxAbsDifference(results[0], in), 0.1f);
-    ASSERT_EQ(results[1].getNumSamples(), results[0].getNumSamples());
-    ASSERT_EQ(results[2].getNumSamples(), results[0].getNumSamples());
-    EXPECT_EQ(testsignals::maxAbsDifference(results[1], results[0]), 0.0f) << "VST3";
-    // JUCE's LV2 host re-sends the restored parameters as plain values in its first processed blocks,
-    // after the plug-in was prepared, so the bands glide onto them (12 ms time constant) instead of
-    // starting there, and the stepped values can come back one float ulp off after the plug-in's
-    // normalise/denormalise round trip. Past the glide the LV2 render matches far below audibility.
-    const int settled = (int)(0.25 * kRate);
-    juce::AudioBuffer<float> lv2Tail(2, in.getNumSamples() - settled), linkedTail(2, in.getNumSamples() - settled);
-    for (int ch = 0; ch < 2; ++ch)
+
+    for (const char* mode : {"0", "1", "2"})
     {
-        lv2Tail.copyFrom(ch, 0, results[2], ch, settled, lv2Tail.getNumSamples());
-        linkedTail.copyFrom(ch, 0, results[0], ch, settled, linkedTail.getNumSamples());
+        SCOPED_TRACE(juce::String("procMode ") + mode);
+        const auto stateFile = scratch.dir.getChildFile(juce::String("state") + mode + ".xml");
+        stateFile.replaceWithText(juce::String("<KELVO_EQ><PARAM id=\"polFlip\" value=\"2\"/>"
+                                               "<PARAM id=\"b4_gain\" value=\"6\"/><PARAM id=\"b4_on\" value=\"1\"/>"
+                                               "<PARAM id=\"procMode\" value=\"") +
+                                  mode + "\"/></KELVO_EQ>");
+
+        juce::Array<juce::AudioBuffer<float>> results;
+        const juce::StringArray specs{"", KELVO_VST3_BUNDLE, KELVO_LV2_URI};
+        for (const auto& spec : specs)
+        {
+            RenderOptions options;
+            options.input = input.getFullPathName();
+            options.output =
+                scratch.dir.getChildFile("out" + juce::String(results.size()) + mode + ".wav").getFullPathName();
+            options.plugin = spec;
+            options.stateFile = stateFile.getFullPathName();
+            options.blockSize = 300;
+            options.bitDepth = 32;
+            RenderSummary summary;
+            juce::String error;
+            ASSERT_TRUE(renderFile(options, summary, error)) << spec << ": " << error;
+            results.add(readFile(options.output));
+        }
+
+        ASSERT_EQ(results[0].getNumSamples(), in.getNumSamples());
+        // The setting audibly changes the audio, and all three renders agree from the first sample on.
+        EXPECT_GT(testsignals::maxAbsDifference(results[0], in), 0.1f);
+        ASSERT_EQ(results[1].getNumSamples(), results[0].getNumSamples());
+        ASSERT_EQ(results[2].getNumSamples(), results[0].getNumSamples());
+        EXPECT_EQ(testsignals::maxAbsDifference(results[1], results[0]), 0.0f) << "VST3";
+        // JUCE's LV2 host hands the plug-in its stored values again with the first block, and its
+        // normalise/denormalise round trip can leave a stepped value one float ulp off: equal to float
+        // rounding, not bit for bit.
+        EXPECT_LT(testsignals::maxAbsDifference(results[2], results[0]), 1.0e-5f) << "LV2";
     }
-    EXPECT_LT(testsignals::maxAbsDifference(lv2Tail, linkedTail), 1.0e-5f) << "LV2";
 }
 
 namespace

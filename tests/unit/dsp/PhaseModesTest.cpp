@@ -210,18 +210,21 @@ TEST(FirModes, BypassPassesTheInputWithoutDelayWhileTheLatencyStays)
     }
 }
 
-TEST(FirModes, RightAfterPreparingTheKernelIsTheIdentity)
+TEST(FirModes, RightAfterPreparingTheKernelIsTheDesignedCurve)
 {
-    // Real time: the designed kernel comes from the designer thread and is taken at a block's start,
-    // so the first block can only run on the identity kernel, a pure delay of the reported latency.
-    Rig rig(linear, 0, false, 4096, false);
-    shapeCurve(rig.processor);
-    rig.prepare();
-    EXPECT_EQ(rig.processor.getPhaseProcessor().getCurrentIRSize(), 4096);
-
-    const auto out = rig.run(impulse(4096, 0));
-    for (int i = 0; i < 4096; ++i)
-        ASSERT_NEAR(out.getSample(0, i), i == 2048 ? 1.0f : 0.0f, 1.0e-6f) << i;
+    // Real time: preparation designs the kernel for the settings it finds, so even the first block,
+    // before the designer thread could have run, carries the curve (never the identity kernel).
+    Rig realTime(linear, 0, false, 4096, false);
+    Rig offline(linear, 0, true, 4096, false);
+    for (auto* rig : {&realTime, &offline})
+    {
+        shapeCurve(rig->processor);
+        rig->prepare();
+    }
+    const auto heard = realTime.run(impulse(4096, 0));
+    const auto expected = offline.run(impulse(4096, 0));
+    EXPECT_LT(std::abs(heard.getSample(0, 2048)), 0.9f); // not a pure delay
+    EXPECT_LT(maxAbsDifference(heard, 0, expected, 0, 4096), 1.0e-5);
 }
 
 TEST(FirModes, TrimsApplyAroundTheConvolution)

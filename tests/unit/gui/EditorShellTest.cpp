@@ -213,10 +213,9 @@ TEST(EditorShell, MatchesTheReferencePictures)
             InstanceBus::InstanceSnapshot sibling;
             for (int b = 0; b < 4; ++b)
                 sibling.bands[(size_t)b] = {true, b, 100.0f * std::pow(4.0f, (float)b), 2.0f * (float)b - 3.0f, 1.0f, b == 2};
-            const juce::ScopedLock lock(processor->instanceBus.lock);
-            processor->instanceBus.others = {sibling, sibling};
-            processor->instanceBus.others[1].bypassed = true;
-            processor->instanceBus.othersCount = 2;
+            auto bypassedSibling = sibling;
+            bypassedSibling.bypassed = true;
+            processor->instanceBus.showOthers({sibling, bypassedSibling});
         }
         KelvoEQAudioProcessorEditor editor(*processor);
         editor.setSize(picture.width, picture.height);

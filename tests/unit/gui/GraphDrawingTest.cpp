@@ -177,7 +177,7 @@ TEST(GraphDrawing, LinkedInstancesBadgeCountsBandsThatAreOn)
     bypassed.bypassed = true;
     for (int b = 0; b < 5; ++b)
         bypassed.bands[(size_t)b] = {true, b, 1000.0f * (float)(b + 1), -4.0f, 1.0f, false};
-    bypassed.bands[4].freq = 25000.0f; // on, counted, but off the axis: no marker
+    bypassed.bands[4].frequency = 25000.0f; // on, counted, but off the axis: no marker
     const std::vector<InstanceBus::InstanceSnapshot> snapshots{active, bypassed};
     EXPECT_EQ(EQGraphComponent::linkedBadgeText(snapshots), "+2 LINKED  -  8 BANDS");
 
@@ -185,11 +185,7 @@ TEST(GraphDrawing, LinkedInstancesBadgeCountsBandsThatAreOn)
     EQGraphComponent graph(*processor);
     graph.setBounds(0, 0, 1024, 454);
     const auto without = snapshot(graph);
-    {
-        const juce::ScopedLock lock(processor->instanceBus.lock);
-        processor->instanceBus.others = snapshots;
-        processor->instanceBus.othersCount = 2;
-    }
+    processor->instanceBus.showOthers(snapshots);
     const auto with = snapshot(graph);
     save(with, "graph-linked.png");
 

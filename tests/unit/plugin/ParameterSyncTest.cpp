@@ -36,6 +36,7 @@ struct Prepared
 TEST(ParameterSync, BandSettingsReachTheEngineAtTheNextBlockAndGlide)
 {
     Prepared f;
+    runBlocks(f.p, 1); // audio is running: a change now glides (before the first block it would not)
     auto& band = f.p.eq.getBand(3);
     setParam(f.p, "b3_on", 1.0f);
     setParam(f.p, "b3_gain", 3.0f);

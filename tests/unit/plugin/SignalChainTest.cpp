@@ -51,6 +51,7 @@ struct PreparedProcessor
 TEST(PolarityFlip, RampsThroughZeroIn5msAndLeavesTheOtherChannel)
 {
     PreparedProcessor fixture;
+    fixture.runConstant(64, 64); // playing, so the change ramps
     setParam(fixture.processor, "polFlip", 1.0f); // Flip Left
 
     const auto out = fixture.runConstant(960, 64);
@@ -76,6 +77,7 @@ TEST(PolarityFlip, RampsThroughZeroIn5msAndLeavesTheOtherChannel)
 TEST(PolarityFlip, ChangeInMidRampContinuesFromWhereItIs)
 {
     PreparedProcessor fixture;
+    fixture.runConstant(60, 60); // playing: a change now ramps (the first block starts on its settings)
     setParam(fixture.processor, "polFlip", 2.0f); // Flip Right
     const auto first = fixture.runConstant(60, 60); // a quarter of the ramp: gain 1 -> 0.5
     EXPECT_NEAR(first.getSample(1, 59), 0.25f, 1e-5f);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class PresetManager;
+
+/** The preset actions of the top bar, each one named undo step (see ParameterEdit): loading a factory
+    preset, loading a preset file, and resetting to the default settings. A file that cannot be loaded
+    changes nothing, and the result says why. Message thread only. */
+class PresetActions
+{
+public:
+    PresetActions(juce::AudioProcessorValueTreeState& stateToEdit, juce::UndoManager& undo,
+                  PresetManager& presetManager)
+        : state(stateToEdit), undoManager(undo), presets(presetManager)
+    {
+    }
+
+    /** Applies one of the factory documents. Fails, changing nothing, for a document that is not an object.
+     */
+    juce::Result loadDocument(const juce::var& document,
+                              const juce::String& undoName = "Load Factory Preset");
+
+    /** Reads and applies a preset file. */
+    juce::Result loadFile(const juce::File& file, const juce::String& undoName = "Load Preset");
+
+    /** Trims, modes and analyser speed back to their defaults and every band off and flat; band types,
+        frequencies, slopes, dynamics settings and the analyser tilt stay. */
+    void resetToDefault();
+
+    /** The preset document in `file`, or a failed result that says why there is none. A JSON object with
+        neither a "global" object nor a "bands" array is some other program's file, not a preset. */
+    static juce::Result readPresetFile(const juce::File& file, juce::var& document);
+
+private:
+    juce::AudioProcessorValueTreeState& state;
+    juce::UndoManager& undoManager;
+    PresetManager& presets;
+};
