@@ -46,11 +46,7 @@ void BM_EditorPaint1400x820(benchmark::State& state)
     shapeAllBands(processor);
     processor.setRateAndBufferSizeDetails(kRate, kBlock);
     processor.prepareToPlay(kRate, kBlock);
-    {
-        const juce::ScopedLock lock(processor.instanceBus.lock);
-        processor.instanceBus.others = {sibling(1.0f), sibling(1.7f)};
-        processor.instanceBus.othersCount = 2;
-    }
+    processor.instanceBus.showOthers({sibling(1.0f), sibling(1.7f)});
 
     KelvoEQAudioProcessorEditor editor(processor);
     editor.setSize(1400, 820);

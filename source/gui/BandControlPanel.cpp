@@ -13,7 +13,7 @@ using namespace KelvoColours;
 
 constexpr int kPeriodMs = 33;
 const char* const kTypeTexts[8]{"BELL", "L-SHF", "H-SHF", "L-CUT", "H-CUT", "NOTCH", "B-PASS", "TILT"};
-const juce::StringArray kSlopeTexts{"6 dB/oct", "12 dB/oct", "18 dB/oct", "24 dB/oct",
+const juce::StringArray kSlopeTexts{"6 dB/oct",  "12 dB/oct", "18 dB/oct", "24 dB/oct",
                                     "48 dB/oct", "96 dB/oct", "Brickwall"};
 const juce::StringArray kTiltTexts{"Tilt off", "Tilt 3", "Tilt 4.5"};
 
@@ -34,8 +34,7 @@ enum KnobIndex
 
 juce::NormalisableRange<double> logRange(double start, double end)
 {
-    return {start, end,
-            [](double s, double e, double p) { return s * std::pow(e / s, p); },
+    return {start, end, [](double s, double e, double p) { return s * std::pow(e / s, p); },
             [](double s, double e, double v) { return std::log(v / s) / std::log(e / s); }};
 }
 
@@ -120,11 +119,12 @@ struct Layout
         // Lower row: centred under the content, below the upper row.
         const int rowTop = captionY + u + juce::jmin(8, h1 - u);
         const int r = inner.getBottom() - rowTop;
-        const int dynW = 100 + e / 8, dynKnobW = 74 + e / 14, wideKnobW = 96 + e / 10,
-                  freezeW = 92 + e / 12, matchW = 74 + e / 12;
+        const int dynW = 100 + e / 8, dynKnobW = 74 + e / 14, wideKnobW = 96 + e / 10, freezeW = 92 + e / 12,
+                  matchW = 74 + e / 12;
         const int total = dynW + 4 * dynKnobW + 3 * wideKnobW + freezeW + matchW + 9 * 12;
         x = left + cw / 2 - total / 2;
-        const auto toggleAt = [&](int width) { return juce::Rectangle<int>(column(width, 12), rowTop + (r - 28) / 2, width, 28); };
+        const auto toggleAt = [&](int width)
+        { return juce::Rectangle<int>(column(width, 12), rowTop + (r - 28) / 2, width, 28); };
         const auto knobAt = [&](size_t slot, int width)
         {
             const int kx = column(width, 12);
@@ -146,19 +146,20 @@ struct Layout
 } // namespace
 
 BandControlPanel::BandControlPanel(KelvoEQAudioProcessor& p)
-    : processor(p), edits(p.apvts, p.undoManager),
-      knobs{{{&freqKnob, &freqLabel, &valueBoxes[0], "freq", true},
-             {&gainKnob, &gainLabel, &valueBoxes[1], "gain", true},
-             {&qKnob, &qLabel, &valueBoxes[2], "q", true},
-             {&anaSpeedKnob, &anaSpeedLabel, &valueBoxes[3], "anaSpeed", false},
-             {&inGainKnob, &inGainLabel, &valueBoxes[4], "inGain", false},
-             {&outGainKnob, &outGainLabel, &valueBoxes[5], "outGain", false},
-             {&dthrKnob, &dthrLabel, &valueBoxes[6], "dthr", true},
-             {&dratKnob, &dratLabel, &valueBoxes[7], "drat", true},
-             {&datkKnob, &datkLabel, &valueBoxes[8], "datk", true},
-             {&drelKnob, &drelLabel, &valueBoxes[9], "drel", true}}}
+    : processor(p),
+      edits(p.apvts, p.undoManager), knobs{
+                                         {{&freqKnob, &freqLabel, &valueBoxes[0], "freq", true},
+                                          {&gainKnob, &gainLabel, &valueBoxes[1], "gain", true},
+                                          {&qKnob, &qLabel, &valueBoxes[2], "q", true},
+                                          {&anaSpeedKnob, &anaSpeedLabel, &valueBoxes[3], "anaSpeed", false},
+                                          {&inGainKnob, &inGainLabel, &valueBoxes[4], "inGain", false},
+                                          {&outGainKnob, &outGainLabel, &valueBoxes[5], "outGain", false},
+                                          {&dthrKnob, &dthrLabel, &valueBoxes[6], "dthr", true},
+                                          {&dratKnob, &dratLabel, &valueBoxes[7], "drat", true},
+                                          {&datkKnob, &datkLabel, &valueBoxes[8], "datk", true},
+                                          {&drelKnob, &drelLabel, &valueBoxes[9], "drel", true}}}
 {
-    const char* const captions[numKnobs]{"FREQUENCY", "GAIN",   "Q",      "ANALYZER", "INPUT",
+    const char* const captions[numKnobs]{"FREQUENCY", "GAIN",      "Q",     "ANALYZER", "INPUT",
                                          "OUTPUT",    "THRESHOLD", "RATIO", "ATTACK",   "RELEASE"};
     for (int k = 0; k < numKnobs; ++k)
         styleKnob(*knobs[(size_t)k].slider, *knobs[(size_t)k].caption, captions[k]);
@@ -174,10 +175,13 @@ BandControlPanel::BandControlPanel(KelvoEQAudioProcessor& p)
     datkKnob.setRange(0.1, 100.0, 0.1);
     drelKnob.setRange(10.0, 1000.0, 1.0);
 
-    anaSpeedKnob.setTooltip("Spectrum analyser ballistics: left = slow and smooth, right = fast and reactive.");
-    inGainKnob.setTooltip("Master input trim before the EQ. Set your gain staging here, then compare fairly with MATCH.");
+    anaSpeedKnob.setTooltip(
+        "Spectrum analyser ballistics: left = slow and smooth, right = fast and reactive.");
+    inGainKnob.setTooltip(
+        "Master input trim before the EQ. Set your gain staging here, then compare fairly with MATCH.");
     outGainKnob.setTooltip("Master output trim after the EQ. Level match across the KELVO plugins here.");
-    dthrKnob.setTooltip("Threshold: the band starts pulling down once its own frequency content passes this level.");
+    dthrKnob.setTooltip(
+        "Threshold: the band starts pulling down once its own frequency content passes this level.");
     dratKnob.setTooltip("Ratio: how hard the overshoot is compressed. 2:1 halves it.");
     datkKnob.setTooltip("Attack: how fast the band reacts when the signal exceeds the threshold.");
     drelKnob.setTooltip("Release: how fast the band recovers after the signal drops.");
@@ -206,14 +210,17 @@ BandControlPanel::BandControlPanel(KelvoEQAudioProcessor& p)
     setUpChoiceBox(slopeBox, kSlopeTexts, "slope", true);
     setUpChoiceBox(channelBox, kBandChannelNames, "chan", true);
     setUpChoiceBox(tiltBox, kTiltTexts, "anaTilt", false);
-    tiltBox.setTooltip("Display tilt of the analyser. 4.5 dB/oct makes typical full mixes read roughly flat.");
+    tiltBox.setTooltip(
+        "Display tilt of the analyser. 4.5 dB/oct makes typical full mixes read roughly flat.");
 
     setUpToggle(soloButton, "solo", true);
     setUpToggle(bandOffButton, "on", true);
     setUpToggle(dynamicButton, "dyn", true);
     setUpToggle(matchButton, "autoGain", false);
-    dynamicButton.setTooltip("Dynamic EQ: this band's gain moves with the signal. The graph shows the live movement on the node.");
-    matchButton.setTooltip("Gain match: automatically level-matches the EQ'd signal to the input loudness so A/B and bypass comparisons are fair.");
+    dynamicButton.setTooltip(
+        "Dynamic EQ: this band's gain moves with the signal. The graph shows the live movement on the node.");
+    matchButton.setTooltip("Gain match: automatically level-matches the EQ'd signal to the input loudness so "
+                           "A/B and bypass comparisons are fair.");
 
     freezeButton.setClickingTogglesState(true);
     freezeButton.setTooltip("Freeze both spectrum traces so you can inspect a moment in detail.");
@@ -299,7 +306,8 @@ void BandControlPanel::wireKnob(int knobIndex)
     box.setColour(juce::Label::textColourId, KelvoColours::text);
     box.setJustificationType(juce::Justification::centred);
     box.setEditable(false, true, false);
-    box.onTextChange = [this, knobIndex] { enterValueText(knobIndex, knobs[(size_t)knobIndex].valueBox->getText()); };
+    box.onTextChange = [this, knobIndex]
+    { enterValueText(knobIndex, knobs[(size_t)knobIndex].valueBox->getText()); };
     addAndMakeVisible(box);
 }
 
@@ -318,7 +326,8 @@ void BandControlPanel::showValueText(int knobIndex)
 {
     auto& knob = knobs[(size_t)knobIndex];
     if (!knob.valueBox->isBeingEdited())
-        knob.valueBox->setText(knob.slider->getTextFromValue(knob.slider->getValue()), juce::dontSendNotification);
+        knob.valueBox->setText(knob.slider->getTextFromValue(knob.slider->getValue()),
+                               juce::dontSendNotification);
 }
 
 void BandControlPanel::setUpChoiceBox(juce::ComboBox& box, const juce::StringArray& items, const char* key,
@@ -356,7 +365,8 @@ void BandControlPanel::setSelectedBand(int band)
     const auto colour = KelvoColours::band(selectedBand);
     headerLabel.setText("BAND " + juce::String(selectedBand + 1), juce::dontSendNotification);
     headerLabel.setColour(juce::Label::textColourId, colour);
-    for (auto* knob : {&freqKnob, &gainKnob, &qKnob, &anaSpeedKnob, &dthrKnob, &dratKnob, &datkKnob, &drelKnob})
+    for (auto* knob :
+         {&freqKnob, &gainKnob, &qKnob, &anaSpeedKnob, &dthrKnob, &dratKnob, &datkKnob, &drelKnob})
         knob->getProperties().set("bandColour", (juce::int64)colour.getARGB());
     freqKnob.getProperties().set("ledRing", true);
     timerCallback();
@@ -371,7 +381,8 @@ void BandControlPanel::syncTypeSegments()
         auto& segment = typeSegments[(size_t)k];
         const bool on = k == idx;
         const auto colour = KelvoColours::typeColour(k);
-        segment.setColour(juce::TextButton::buttonColourId, on ? colour.withAlpha((juce::uint8)0x4c) : panelLight);
+        segment.setColour(juce::TextButton::buttonColourId,
+                          on ? colour.withAlpha((juce::uint8)0x4c) : panelLight);
         segment.setColour(juce::TextButton::textColourOffId, on ? colour : textDim);
         segment.setToggleState(on, juce::dontSendNotification);
     }
@@ -441,7 +452,8 @@ void BandControlPanel::resized()
     matchButton.setBounds(layout.match);
 
     // Lower-row slots hold threshold, ratio, attack, release, analyser, input, output.
-    const int lowerKnobs[7]{knobThreshold, knobRatio, knobAttack, knobRelease, knobAnaSpeed, knobInGain, knobOutGain};
+    const int lowerKnobs[7]{knobThreshold, knobRatio,  knobAttack, knobRelease,
+                            knobAnaSpeed,  knobInGain, knobOutGain};
     for (size_t slot = 0; slot < 7; ++slot)
     {
         auto& knob = knobs[(size_t)lowerKnobs[slot]];
@@ -480,7 +492,8 @@ void BandControlPanel::paint(juce::Graphics& g)
             dynamic ? warm.withAlpha((juce::uint8)0x2e) : panel.darker(0.15f), 0, bay.getY(),
             dynamic ? warm.withAlpha((juce::uint8)0x0a) : slot, 0, bay.getBottom(), false));
         g.fillRoundedRectangle(bay, 4.0f);
-        g.setColour(dynamic ? warm.withAlpha((juce::uint8)0x8c) : juce::Colours::black.withAlpha((juce::uint8)0x8c));
+        g.setColour(dynamic ? warm.withAlpha((juce::uint8)0x8c)
+                            : juce::Colours::black.withAlpha((juce::uint8)0x8c));
         g.drawRoundedRectangle(bay.reduced(0.4f), 4.0f, dynamic ? 1.4f : 1.0f);
         g.setColour(goldHi.withAlpha((juce::uint8)0x0f));
         g.drawRoundedRectangle(bay.reduced(1.4f), 3.0f, 0.6f);

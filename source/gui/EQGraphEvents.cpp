@@ -186,9 +186,8 @@ juce::PopupMenu EQGraphComponent::createBandMenu(int band) const
 void EQGraphComponent::showBandMenu(int band, juce::Point<int> screenPosition)
 {
     createBandMenu(band).showMenuAsync(
-        juce::PopupMenu::Options()
-            .withTargetComponent(this)
-            .withTargetScreenArea(juce::Rectangle<int>(screenPosition.x, screenPosition.y, 1, 1)),
+        juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
+            juce::Rectangle<int>(screenPosition.x, screenPosition.y, 1, 1)),
         [safeThis = juce::Component::SafePointer<EQGraphComponent>(this), band](int result)
         {
             if (safeThis == nullptr || result < 1)

@@ -41,7 +41,8 @@ TopBar::TopBar(KelvoEQAudioProcessor& p, juce::File userPresetFolder)
     { juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message); };
 
     presetBox.setTextWhenNothingSelected("Presets");
-    presetBox.setTooltip("Factory + user presets. Presets are starting points; the dot marks unsaved tweaks.");
+    presetBox.setTooltip(
+        "Factory + user presets. Presets are starting points; the dot marks unsaved tweaks.");
     presetBox.onChange = [this]
     {
         if (!syncing)
@@ -57,7 +58,8 @@ TopBar::TopBar(KelvoEQAudioProcessor& p, juce::File userPresetFolder)
     button(prevButton, "Previous preset", [this] { stepPreset(-1); });
     addAndMakeVisible(presetBox);
     button(nextButton, "Next preset", [this] { stepPreset(+1); });
-    button(abButton, "A/B compare: toggle between two full plugin states.", [this]
+    button(abButton, "A/B compare: toggle between two full plugin states.",
+           [this]
            {
                ab.switchSlot();
                abButton.setButtonText(ab.activeSlotName());
@@ -66,14 +68,16 @@ TopBar::TopBar(KelvoEQAudioProcessor& p, juce::File userPresetFolder)
     button(undoButton, "Undo the last change.", [this] { processor.undoManager.undo(); });
     button(redoButton, "Redo.", [this] { processor.undoManager.redo(); });
     bypassButton.setClickingTogglesState(true);
-    button(bypassButton, "True bypass with a click-free crossfade, for honest before/after listening.", [this]
+    button(bypassButton, "True bypass with a click-free crossfade, for honest before/after listening.",
+           [this]
            {
                if (!syncing)
                    edits.write("bypass", bypassButton.getToggleState() ? 1.0f : 0.0f);
            });
     button(saveButton, "Save the current state as a user preset.", [this] { openSaveDialog(); });
     checkButton.setClickingTogglesState(true);
-    button(checkButton, "Master Check: full-mix translation report (loudness, peaks, phase, balance).", [this]
+    button(checkButton, "Master Check: full-mix translation report (loudness, peaks, phase, balance).",
+           [this]
            {
                if (onMasterCheck)
                    onMasterCheck(checkButton.getToggleState());
@@ -98,7 +102,8 @@ TopBar::TopBar(KelvoEQAudioProcessor& p, juce::File userPresetFolder)
     const char* const segmentTips[3]{
         "Zero Latency: pure minimum-phase IIR filters, no added delay. The tracking/mixing default.",
         "Natural Phase: short FIR of the composite curve for gentler phase at moderate latency.",
-        "Linear Phase: long FIR, zero phase shift at the reported latency. For mastering and parallel chains."};
+        "Linear Phase: long FIR, zero phase shift at the reported latency. For mastering and parallel "
+        "chains."};
     for (int k = 0; k < 3; ++k)
         button(modeSegments[(size_t)k], segmentTips[k],
                [this, k] { modeBox.setSelectedItemIndex(k, juce::sendNotificationSync); });
@@ -157,9 +162,15 @@ void TopBar::rebuildPresetMenu()
     {
         switch (entry.kind)
         {
-            case Menu::Entry::Kind::separator: menu.addSeparator(); break;
-            case Menu::Entry::Kind::heading: menu.addSectionHeader(entry.text); break;
-            case Menu::Entry::Kind::item: menu.addItem(entry.id, entry.text); break;
+        case Menu::Entry::Kind::separator:
+            menu.addSeparator();
+            break;
+        case Menu::Entry::Kind::heading:
+            menu.addSectionHeader(entry.text);
+            break;
+        case Menu::Entry::Kind::item:
+            menu.addItem(entry.id, entry.text);
+            break;
         }
     }
     showPresetName();
@@ -223,7 +234,8 @@ void TopBar::stepPreset(int delta)
         handlePresetChoice(id);
 }
 
-// ---- File actions ------------------------------------------------------------------------------------------
+// ---- File actions
+// ------------------------------------------------------------------------------------------
 
 juce::Result TopBar::loadPresetFile(const juce::File& file)
 {
@@ -253,13 +265,14 @@ juce::Result TopBar::deleteUserPreset(const juce::File& file)
     return result;
 }
 
-// ---- Dialogs ------------------------------------------------------------------------------------------------
+// ---- Dialogs
+// ------------------------------------------------------------------------------------------------
 
 void TopBar::confirmThen(const juce::String& title, const juce::String& question, const juce::String& button,
                          std::function<void()> action)
 {
-    juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, title, question, button, "Cancel",
-                                       this,
+    juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, title, question, button,
+                                       "Cancel", this,
                                        juce::ModalCallbackFunction::create(
                                            [safeThis = juce::WeakReference<TopBar>(this), action](int ok)
                                            {
@@ -283,52 +296,55 @@ void TopBar::openLoadDialog()
 void TopBar::openSaveDialog()
 {
     // A name, not a path: presets are saved into the user folder and nowhere else.
-    nameDialog = std::make_unique<juce::AlertWindow>("Save preset", "Name of the new user preset:",
-                                                     juce::MessageBoxIconType::NoIcon, this);
+    nameDialog = std::make_unique<juce::AlertWindow>(
+        "Save preset", "Name of the new user preset:", juce::MessageBoxIconType::NoIcon, this);
     nameDialog->addTextEditor("name", "My Preset");
     nameDialog->addButton("Save", 1, juce::KeyPress(juce::KeyPress::returnKey));
     nameDialog->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    nameDialog->enterModalState(
-        true, juce::ModalCallbackFunction::create(
-                  [safeThis = juce::WeakReference<TopBar>(this)](int choice)
-                  {
-                      if (safeThis == nullptr || safeThis->nameDialog == nullptr)
-                          return;
-                      const auto name = safeThis->nameDialog->getTextEditorContents("name");
-                      safeThis->nameDialog.reset();
-                      if (choice == 0)
-                          return;
-                      const auto outcome = safeThis->savePreset(name, false);
-                      if (outcome.status == UserPresetStore::SaveStatus::needsConfirmation)
-                          safeThis->confirmThen("Replace preset?",
-                                                "A user preset named \"" + name + "\" exists. Replace it?",
-                                                "Replace", [safeThis, name]
-                                                {
-                                                    if (safeThis != nullptr)
-                                                        safeThis->savePreset(name, true);
-                                                });
-                  }),
-        false);
+    nameDialog->enterModalState(true,
+                                juce::ModalCallbackFunction::create(
+                                    [safeThis = juce::WeakReference<TopBar>(this)](int choice)
+                                    {
+                                        if (safeThis == nullptr || safeThis->nameDialog == nullptr)
+                                            return;
+                                        const auto name = safeThis->nameDialog->getTextEditorContents("name");
+                                        safeThis->nameDialog.reset();
+                                        if (choice == 0)
+                                            return;
+                                        const auto outcome = safeThis->savePreset(name, false);
+                                        if (outcome.status == UserPresetStore::SaveStatus::needsConfirmation)
+                                            safeThis->confirmThen("Replace preset?",
+                                                                  "A user preset named \"" + name +
+                                                                      "\" exists. Replace it?",
+                                                                  "Replace",
+                                                                  [safeThis, name]
+                                                                  {
+                                                                      if (safeThis != nullptr)
+                                                                          safeThis->savePreset(name, true);
+                                                                  });
+                                    }),
+                                false);
 }
 
 void TopBar::openDeleteDialog()
 {
-    chooser = std::make_unique<juce::FileChooser>("Delete KELVO EQ user preset", userStore.getFolder(), "*.json");
-    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                         [this](const juce::FileChooser& fc)
-                         {
-                             const auto file = fc.getResult();
-                             if (file == juce::File())
-                                 return;
-                             if (!userStore.holds(file))
-                             {
-                                 report("Preset not deleted", "Only presets in the user preset folder can be deleted.");
-                                 return;
-                             }
-                             confirmThen("Delete preset?",
-                                         "Delete the user preset \"" + UserPresetStore::nameOf(file) + "\"?",
-                                         "Delete", [this, file] { deleteUserPreset(file); });
-                         });
+    chooser =
+        std::make_unique<juce::FileChooser>("Delete KELVO EQ user preset", userStore.getFolder(), "*.json");
+    chooser->launchAsync(
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [this](const juce::FileChooser& fc)
+        {
+            const auto file = fc.getResult();
+            if (file == juce::File())
+                return;
+            if (!userStore.holds(file))
+            {
+                report("Preset not deleted", "Only presets in the user preset folder can be deleted.");
+                return;
+            }
+            confirmThen("Delete preset?", "Delete the user preset \"" + UserPresetStore::nameOf(file) + "\"?",
+                        "Delete", [this, file] { deleteUserPreset(file); });
+        });
 }
 
 // ---- Parameters and read-outs ---------------------------------------------------------------------------
@@ -367,8 +383,9 @@ void TopBar::timerCallback()
 {
     syncFromParameters();
 
-    const auto readout = LatencyReadout::describe(processor.procModeIndex.load(), processor.latencySamples.load(),
-                                                  processor.currentRate.load(), processor.osFactor.load());
+    const auto readout =
+        LatencyReadout::describe(processor.procModeIndex.load(), processor.latencySamples.load(),
+                                 processor.currentRate.load(), processor.osFactor.load());
     latencyLabel.setText(readout.text, juce::dontSendNotification);
     latencyLabel.setColour(juce::Label::textColourId, readout.warm ? warm : textDim);
 
@@ -395,8 +412,10 @@ void TopBar::resized()
         const int end = strip.right;
         return juce::Range<int>(strip.fromRight(width), end);
     };
-    const auto area = [areaY, areaH](juce::Range<int> r) { return juce::Rectangle<int>(r.getStart(), areaY, r.getLength(), areaH); };
-    const auto row = [rowY, rowH](juce::Range<int> r) { return juce::Rectangle<int>(r.getStart(), rowY, r.getLength(), rowH); };
+    const auto area = [areaY, areaH](juce::Range<int> r)
+    { return juce::Rectangle<int>(r.getStart(), areaY, r.getLength(), areaH); };
+    const auto row = [rowY, rowH](juce::Range<int> r)
+    { return juce::Rectangle<int>(r.getStart(), rowY, r.getLength(), rowH); };
 
     left(132); // the logo, painted
     titleLabel.setBounds(area(left(44)));
@@ -450,8 +469,9 @@ void TopBar::paint(juce::Graphics& g)
         const float lw = (float)logo.getWidth() * lh / (float)logo.getHeight();
         const juce::Rectangle<float> area(10.0f, h / 2 - lh / 2, lw, lh);
         juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(logo, juce::AffineTransform::scale(lw / (float)logo.getWidth(), lh / (float)logo.getHeight())
-                                      .translated(area.getX(), area.getY()));
+        g.reduceClipRegion(
+            logo, juce::AffineTransform::scale(lw / (float)logo.getWidth(), lh / (float)logo.getHeight())
+                      .translated(area.getX(), area.getY()));
         const auto fill = area.expanded(2.0f);
         g.setGradientFill(juce::ColourGradient(goldHi, 0, fill.getY(), gold, 0, fill.getBottom(), false));
         g.fillRect(fill);

@@ -92,7 +92,8 @@ private:
     juce::Image logo;
 
     juce::ComboBox presetBox;
-    juce::TextButton abButton{"A"}, copyButton{juce::CharPointer_UTF8("A\xe2\x86\x92" "B")};
+    juce::TextButton abButton{"A"}, copyButton{juce::CharPointer_UTF8("A\xe2\x86\x92"
+                                                                      "B")};
     juce::TextButton undoButton{"UNDO"}, redoButton{"REDO"}, bypassButton{"BYPASS"}, saveButton{"SAVE"},
         checkButton{"CHECK"};
     juce::Label titleLabel;

@@ -1,10 +1,10 @@
 // kelvo-editor-window STATE_FILE: the editor in a real desktop window, for tests that drive it with real X
 // input events. A background thread plays silent blocks through the processor as a host's audio thread
 // would (so the engine, and with it the graph, follows the parameters), and every 100 ms the program
-// writes STATE_FILE as JSON: every band's on, freq, gain and q and where its node is on the screen, the undo history (newest first), and the
-// screen positions a driver needs (the graph's plot and its mapping to the screen, the band panel's
-// frequency value box and the UNDO button). It starts with every band off and runs until its window is
-// closed.
+// writes STATE_FILE as JSON: every band's on, freq, gain and q and where its node is on the screen, the undo
+// history (newest first), and the screen positions a driver needs (the graph's plot and its mapping to the
+// screen, the band panel's frequency value box and the UNDO button). It starts with every band off and runs
+// until its window is closed.
 #include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
@@ -43,7 +43,8 @@ class Window : public juce::DocumentWindow
 {
 public:
     explicit Window(juce::AudioProcessorEditor* editor)
-        : juce::DocumentWindow("KELVO EQ editor test", juce::Colours::black, juce::DocumentWindow::closeButton)
+        : juce::DocumentWindow("KELVO EQ editor test", juce::Colours::black,
+                               juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar(true);
         setContentOwned(editor, true);
@@ -106,12 +107,15 @@ private:
         {
             auto* band = new juce::DynamicObject();
             for (const char* key : {"on", "freq", "gain", "q"})
-                band->setProperty(key, processor->apvts.getRawParameterValue(KelvoEQAudioProcessor::bandID(b, key))->load());
+                band->setProperty(
+                    key,
+                    processor->apvts.getRawParameterValue(KelvoEQAudioProcessor::bandID(b, key))->load());
             // Where its node is drawn, on the screen.
             const auto& engineBand = processor->eq.getBand(b);
             const GraphGeometry geometry(editor->getGraph().getWidth(), editor->getGraph().getHeight());
-            band->setProperty("node", point(editor->getGraph(), {geometry.xForFreq(engineBand.getTargetFrequency()),
-                                                                 geometry.yForDb(editor->getGraph().nodeLevel(b))}));
+            band->setProperty("node",
+                              point(editor->getGraph(), {geometry.xForFreq(engineBand.getTargetFrequency()),
+                                                         geometry.yForDb(editor->getGraph().nodeLevel(b))}));
             bands.add(juce::var(band));
         }
         state->setProperty("bands", bands);
@@ -133,7 +137,8 @@ private:
         auto& box = editor->getBandPanel().getValueBox(0);
         state->setProperty("freqBox", point(box, box.getLocalBounds().getCentre().toFloat()));
         auto& undoButton = editor->getTopBar().getUndoButton();
-        state->setProperty("undoButton", point(undoButton, undoButton.getLocalBounds().getCentre().toFloat()));
+        state->setProperty("undoButton",
+                           point(undoButton, undoButton.getLocalBounds().getCentre().toFloat()));
         state->setProperty("selectedBand", graph.selectedBand);
         state->setProperty("panelBand", editor->getBandPanel().getSelectedBand());
 

@@ -73,7 +73,7 @@ TEST_F(BandPanelTest, TypedValuesAreReadWithTheKnobsFormatAndEachIsOneStep)
         const char* id;
         float expected;
     } cases[] = {
-        {freqKnob, "1.5k", "b2_freq", 1500.0f},   {freqKnob, "1500 Hz", "b2_freq", 1500.0f},
+        {freqKnob, "1.5k", "b2_freq", 1500.0f},    {freqKnob, "1500 Hz", "b2_freq", 1500.0f},
         {freqKnob, "15 KHZ", "b2_freq", 15000.0f}, {freqKnob, "50k", "b2_freq", 20000.0f},
         {freqKnob, "no number", "b2_freq", 20.0f}, {gainKnob, "-3.5 dB", "b2_gain", -3.5f},
         {gainKnob, "99", "b2_gain", 30.0f},        {qKnob, "Q 2.00", "b2_q", 2.0f},
@@ -107,7 +107,8 @@ TEST_F(BandPanelTest, KnobDragIsOneGestureAndOneStepAndTheSyncLeavesItAlone)
 
     knob.mouseDown(mouseEvent(knob, centre));
     for (int i = 1; i <= 10; ++i)
-        knob.mouseDrag(mouseEvent(knob, centre.translated(0.0f, -4.0f * (float)i), juce::ModifierKeys::leftButtonModifier, 1, centre));
+        knob.mouseDrag(mouseEvent(knob, centre.translated(0.0f, -4.0f * (float)i),
+                                  juce::ModifierKeys::leftButtonModifier, 1, centre));
     ASSERT_TRUE(panel.isKnobDragging());
     const float dragged = value("b0_gain");
     EXPECT_GT(dragged, 0.5f);
@@ -140,7 +141,8 @@ TEST_F(BandPanelTest, HostAutomationShowsWithinTheSyncPeriod)
     hostSet("b0_dyn", 1.0f);
     EXPECT_FALSE(panel.getKnob(thresholdKnob).isVisible());
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (std::abs(panel.getKnob(qKnob).getValue() - 4.0) > 1.0e-4 && juce::Time::getMillisecondCounterHiRes() - start < 1000.0)
+    while (std::abs(panel.getKnob(qKnob).getValue() - 4.0) > 1.0e-4 &&
+           juce::Time::getMillisecondCounterHiRes() - start < 1000.0)
     {
         deliverPendingMessages();
         juce::Thread::sleep(2);
@@ -164,7 +166,8 @@ TEST_F(BandPanelTest, SelectingABandShowsItAtOnce)
     panel.setSelectedBand(6);
     EXPECT_EQ(panel.getHeader().getText(), "BAND 7");
     EXPECT_EQ(panel.getHeader().findColour(juce::Label::textColourId), KelvoColours::band(6));
-    EXPECT_EQ((juce::uint32)(juce::int64)panel.getKnob(qKnob).getProperties()["bandColour"], KelvoColours::band(6).getARGB());
+    EXPECT_EQ((juce::uint32)(juce::int64)panel.getKnob(qKnob).getProperties()["bandColour"],
+              KelvoColours::band(6).getARGB());
     EXPECT_NEAR(panel.getKnob(freqKnob).getValue(), 4321.0, 0.1);
     EXPECT_TRUE(panel.getTypeSegment(3).getToggleState());
     EXPECT_FALSE(panel.getTypeSegment(0).getToggleState());

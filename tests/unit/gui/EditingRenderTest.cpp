@@ -12,11 +12,11 @@ juce::StringPairArray shapedBands()
 {
     juce::StringPairArray values;
     const std::pair<const char*, const char*> shape[]{
-        {"b3_on", "1"},      {"b3_freq", "180"},  {"b3_gain", "-5"},    {"b3_q", "1.4"},   {"b8_on", "1"},
-        {"b8_type", "2"},    {"b8_freq", "6000"}, {"b8_gain", "4"},     {"b12_on", "1"},   {"b12_freq", "2500"},
-        {"b12_gain", "3"},   {"b12_dyn", "1"},    {"b12_dthr", "-30"},  {"b12_drat", "4"}, {"b15_on", "1"},
-        {"b15_type", "5"},   {"b15_freq", "900"}, {"b16_on", "1"},      {"b16_freq", "12000"},
-        {"b16_gain", "-8"}};
+        {"b3_on", "1"},      {"b3_freq", "180"},   {"b3_gain", "-5"},     {"b3_q", "1.4"},
+        {"b8_on", "1"},      {"b8_type", "2"},     {"b8_freq", "6000"},   {"b8_gain", "4"},
+        {"b12_on", "1"},     {"b12_freq", "2500"}, {"b12_gain", "3"},     {"b12_dyn", "1"},
+        {"b12_dthr", "-30"}, {"b12_drat", "4"},    {"b15_on", "1"},       {"b15_type", "5"},
+        {"b15_freq", "900"}, {"b16_on", "1"},      {"b16_freq", "12000"}, {"b16_gain", "-8"}};
     for (const auto& [id, value] : shape)
         values.set(id, value);
     return values;
@@ -25,7 +25,8 @@ juce::StringPairArray shapedBands()
 juce::Point<float> nodeOf(EQGraphComponent& graph, KelvoEQAudioProcessor& processor, int band)
 {
     const auto& mapping = graph.getInteraction().getMapping();
-    return {mapping.xForFrequency(processor.apvts.getRawParameterValue(KelvoEQAudioProcessor::bandID(band, "freq"))->load()),
+    return {mapping.xForFrequency(
+                processor.apvts.getRawParameterValue(KelvoEQAudioProcessor::bandID(band, "freq"))->load()),
             mapping.yForLevel(graph.nodeLevel(band))};
 }
 } // namespace
@@ -37,10 +38,10 @@ TEST(EditingRender, SelectionStatesMatchTheReferencePictures)
         const char* name;
         std::function<void(KelvoEQAudioProcessorEditor&, KelvoEQAudioProcessor&)> act;
     } states[]{
-        {"editing-band-selected.png",
-         [](auto& editor, auto& processor) { click(editor.getGraph(), nodeOf(editor.getGraph(), processor, 3)); }},
-        {"editing-dynamic-selected.png",
-         [](auto& editor, auto& processor) { click(editor.getGraph(), nodeOf(editor.getGraph(), processor, 12)); }},
+        {"editing-band-selected.png", [](auto& editor, auto& processor)
+         { click(editor.getGraph(), nodeOf(editor.getGraph(), processor, 3)); }},
+        {"editing-dynamic-selected.png", [](auto& editor, auto& processor)
+         { click(editor.getGraph(), nodeOf(editor.getGraph(), processor, 12)); }},
         {"editing-multi-selection.png",
          [](auto& editor, auto& processor)
          {

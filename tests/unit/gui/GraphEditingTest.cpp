@@ -21,8 +21,11 @@ protected:
 
     void place(int band, float frequency, float gain, float q = 1.0f, int type = 0)
     {
-        for (const auto& [key, value] : {std::pair<const char*, float>{"on", 1.0f}, {"type", (float)type},
-                                          {"freq", frequency}, {"gain", gain}, {"q", q}})
+        for (const auto& [key, value] : {std::pair<const char*, float>{"on", 1.0f},
+                                         {"type", (float)type},
+                                         {"freq", frequency},
+                                         {"gain", gain},
+                                         {"q", q}})
         {
             auto* p = processor->apvts.getParameter(KelvoEQAudioProcessor::bandID(band, key));
             p->setValueNotifyingHost(p->convertTo0to1(value));
@@ -178,7 +181,8 @@ TEST_F(GraphEditingTest, DeleteWithNothingSelectedIsPassedOn)
     EXPECT_FALSE(graph.keyPressed(del));
 
     click(graph, node(5));
-    EXPECT_FALSE(graph.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE(
+        graph.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_GT(value(5, "on"), 0.5f);
     EXPECT_TRUE(graph.keyPressed(del));
     EXPECT_LT(value(5, "on"), 0.5f);

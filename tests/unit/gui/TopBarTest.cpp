@@ -211,9 +211,9 @@ TEST_F(TopBarTest, ModeSegmentsOversamplingAndTheReadout)
         int mode, latency, factor;
         const char* text;
         bool warm;
-    } cases[] = {{0, 0, 1, "0 ms", false},         {0, 0, 2, "0 ms  2x", false},
-                 {0, 0, 4, "0 ms  4x CPU!", true}, {0, 0, 8, "0 ms  8x CPU!", true},
-                 {1, 256, 1, "NAT 5.3 ms", false}, {1, 512, 2, "NAT 10.7 ms  2x", false},
+    } cases[] = {{0, 0, 1, "0 ms", false},          {0, 0, 2, "0 ms  2x", false},
+                 {0, 0, 4, "0 ms  4x CPU!", true},  {0, 0, 8, "0 ms  8x CPU!", true},
+                 {1, 256, 1, "NAT 5.3 ms", false},  {1, 512, 2, "NAT 10.7 ms  2x", false},
                  {2, 2048, 1, "LIN 42.7 ms", true}, {2, 4096, 4, "LIN 85.3 ms  4x CPU!", true}};
     for (const auto& c : cases)
     {
