@@ -51,10 +51,12 @@ float bump(float hz, float f0, float gainDb, float q)
 } // namespace
 
 EQGraphComponent::EQGraphComponent(KelvoEQAudioProcessor& p)
-    : processor(p), spectrum(p.preAnalyzer, p.postAnalyzer)
+    : processor(p), spectrum(p.preAnalyzer, p.postAnalyzer),
+      interaction(p.apvts, p.undoManager, [this] { return currentNodes(); })
 {
     setOpaque(true);
     setWantsKeyboardFocus(true);
+    connectInteraction();
 
     ghostButton.setClickingTogglesState(true);
     ghostButton.setToggleState(true, juce::dontSendNotification);
@@ -75,11 +77,13 @@ EQGraphComponent::~EQGraphComponent()
 void EQGraphComponent::resized()
 {
     ghostButton.setBounds(juce::jmin(getWidth(), 40) + 6, juce::jmin(getHeight(), 12) + 6, 58, 20);
+    interaction.setMapping(GraphMapping(getWidth(), getHeight()));
 }
 
 void EQGraphComponent::timerCallback()
 {
     // The problem detector will run on every sixth tick; the graph itself always follows the engine.
+    interaction.tick(juce::Time::getMillisecondCounterHiRes());
     repaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/GraphGeometry.h"
 #include "gui/SpectrumDisplay.h"
+#include "gui/model/GraphInteraction.h"
 #include "plugin/InstanceBus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,6 +26,25 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+
+    // Pointer and key events go to the interaction model; the graph mirrors its state for painting.
+    void mouseMove(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void mouseDoubleClick(const juce::MouseEvent&) override;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+
+    /** Makes a band the selected one and reports it through onBandSelected afterwards. */
+    void setSelectedBand(int band);
+    /** Opens the band's context menu at a screen position; the chosen action runs when it closes. */
+    void showBandMenu(int band, juce::Point<int> screenPosition);
+    /** The popup menu of a band's current settings, with the model's ids. */
+    juce::PopupMenu createBandMenu(int band) const;
+
+    GraphInteraction& getInteraction() noexcept { return interaction; }
 
     /** The band's display colour: its cycle colour, tinted towards its channel's colour when the band
         only processes one channel (left, right, mid or side). */
@@ -92,12 +112,18 @@ private:
     void drawInfoBox(juce::Graphics&, const GraphGeometry&) const;
     void drawPhaseFixBadge(juce::Graphics&, const GraphGeometry&) const;
 
+    void connectInteraction();
+    GraphInteraction::Nodes currentNodes() const;
+    void mirrorInteraction();
+    static GraphInteraction::Keys keysOf(const juce::MouseEvent&);
+
     float rawParameter(const juce::String& id) const;
     float bandParameter(int band, const char* key) const;
 
     KelvoEQAudioProcessor& processor;
     SpectrumDisplay spectrum;
     juce::TextButton ghostButton{"GHOST"};
+    GraphInteraction interaction;
 
     bool cacheStaticLayer = true;
     juce::Image staticLayer;

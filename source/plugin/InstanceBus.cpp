@@ -170,3 +170,4 @@ std::vector<InstanceBus::InstanceSnapshot> InstanceBus::getOthers() const
     const juce::ScopedLock scope(lock);
     return others;
 }
+

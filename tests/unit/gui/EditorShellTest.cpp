@@ -195,15 +195,9 @@ TEST(EditorShell, GraphSelectionReachesTheBandPanelAfterwards)
     deliverPendingMessages();
 }
 
-// Whole-editor pictures compared with reference images by their difference histogram: nearly every
-// pixel must match closely, so a moved panel, a missing curve or a changed colour fails, while the
-// breathing of dynamic rings and rounding differences between renderers do not. Every run's pictures
-// are left in the build tree; KELVO_UPDATE_REFERENCES=1 copies them over the references.
+// Whole-editor pictures at three sizes, compared with reference images (see expectMatchesReference).
 TEST(EditorShell, MatchesTheReferencePictures)
 {
-    const juce::File references(KELVO_TEST_DATA_DIR "/editor");
-    const bool update = juce::SystemStats::getEnvironmentVariable("KELVO_UPDATE_REFERENCES", {}) == "1";
-
     struct Picture
     {
         const char* name;
@@ -238,20 +232,6 @@ TEST(EditorShell, MatchesTheReferencePictures)
         }
         KelvoEQAudioProcessorEditor editor(*processor);
         editor.setSize(picture.width, picture.height);
-        const auto image = snapshot(editor);
-        save(image, picture.name);
-
-        const auto reference = references.getChildFile(picture.name);
-        if (update)
-            outputDir().getChildFile(picture.name).copyFileTo(reference);
-        const auto expected = juce::ImageFileFormat::loadFrom(reference);
-        ASSERT_TRUE(expected.isValid()) << "missing reference " << reference.getFullPathName()
-                                        << " (run with KELVO_UPDATE_REFERENCES=1 and check the picture)";
-        ASSERT_EQ(expected.getBounds(), image.getBounds()) << picture.name;
-
-        const auto histogram = differenceHistogram(image, expected);
-        const double pixels = (double)image.getWidth() * image.getHeight();
-        EXPECT_LT((double)pixelsAbove(histogram, 8) / pixels, 0.002) << picture.name;
-        EXPECT_LT((double)pixelsAbove(histogram, 64) / pixels, 0.0005) << picture.name;
+        expectMatchesReference(snapshot(editor), picture.name);
     }
 }

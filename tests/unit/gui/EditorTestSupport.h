@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -129,6 +131,27 @@ inline long pixelsAbove(const DifferenceHistogram& histogram, int threshold)
 inline bool identical(const juce::Image& a, const juce::Image& b)
 {
     return a.getBounds() == b.getBounds() && pixelsAbove(differenceHistogram(a, b), 0) == 0;
+}
+
+/** Saves the picture in the build tree and compares it with the reference of that name by difference
+    histogram: nearly every pixel must match closely, so a moved panel, a missing curve or a changed colour
+    fails, while the breathing of dynamic rings and rounding differences between renderers do not.
+    KELVO_UPDATE_REFERENCES=1 copies the picture over the reference. */
+inline void expectMatchesReference(const juce::Image& image, const juce::String& name)
+{
+    save(image, name);
+    const juce::File reference = juce::File(KELVO_TEST_DATA_DIR "/editor").getChildFile(name);
+    if (juce::SystemStats::getEnvironmentVariable("KELVO_UPDATE_REFERENCES", {}) == "1")
+        outputDir().getChildFile(name).copyFileTo(reference);
+    const auto expected = juce::ImageFileFormat::loadFrom(reference);
+    ASSERT_TRUE(expected.isValid()) << "missing reference " << reference.getFullPathName()
+                                    << " (run with KELVO_UPDATE_REFERENCES=1 and check the picture)";
+    ASSERT_EQ(expected.getBounds(), image.getBounds()) << name;
+
+    const auto histogram = differenceHistogram(image, expected);
+    const double pixels = (double)image.getWidth() * image.getHeight();
+    EXPECT_LT((double)pixelsAbove(histogram, 8) / pixels, 0.002) << name;
+    EXPECT_LT((double)pixelsAbove(histogram, 64) / pixels, 0.0005) << name;
 }
 
 inline juce::Colour pixel(const juce::Image& image, float x, float y)

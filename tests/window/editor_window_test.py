@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""The editor in a real window under Xvfb, driven with real X input events (xdotool).
+
+Usage (inside an X server, e.g. xvfb-run): editor_window_test.py HOST_EXE OUTPUT_DIR
+
+A double click on the graph adds a band, a drag moves it, the wheel changes its Q, typing into the band
+panel's frequency box sets the frequency, and UNDO takes the steps back until the drag is undone. Every
+step is checked through the parameter values the host program reports; a screenshot of the end state is
+written to OUTPUT_DIR/editor-window-end.png. Exits non-zero on the first failed check.
+"""
+import json
+import math
+import os
+import subprocess
+import sys
+import time
+
+HOST, OUT = sys.argv[1], sys.argv[2]
+os.makedirs(OUT, exist_ok=True)
+STATE = os.path.join(OUT, "editor-window-state.json")
+
+
+def fail(message):
+    print("FAIL:", message)
+    screenshot("editor-window-failure.png")
+    sys.exit(1)
+
+
+def screenshot(name):
+    path = os.path.join(OUT, name)
+    xwd = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=False)
+    subprocess.run(["/usr/bin/convert", "xwd:-", path], input=xwd.stdout, check=False)
+    print("screenshot:", path)
+
+
+def state():
+    for _ in range(50):
+        try:
+            with open(STATE) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            time.sleep(0.1)
+    fail("the host wrote no state")
+
+
+def wait_for(description, predicate, seconds=5.0):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        s = state()
+        if predicate(s):
+            return s
+        time.sleep(0.1)
+    fail(description + "; last state: " + json.dumps(s["bands"][0]) + " undo " + json.dumps(s["undo"]))
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
+    time.sleep(0.15)
+
+
+def screen_point(s, hz, db):
+    g = s["graph"]
+    x = g["left"] + g["width"] * math.log(hz / 20.0) / math.log(1000.0)
+    y = g["top"] + g["height"] / 2 - g["height"] / 2 * db / 30.0
+    ox, oy = g["origin"]
+    ux, uy = g["unit"]
+    return round(ox + x * (ux - ox) / 1000.0), round(oy + y * (uy - oy) / 1000.0)
+
+
+def near(a, b, tolerance):
+    return abs(a - b) <= tolerance
+
+
+wm = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"])
+time.sleep(1.0)
+if os.path.exists(STATE):
+    os.remove(STATE)
+host = subprocess.Popen([HOST, STATE])
+try:
+    s = state()
+    time.sleep(1.0)  # the editor's first timer tick settles its size
+    s = state()
+    if any(b["on"] > 0.5 for b in s["bands"]):
+        fail("bands on at the start")
+
+    # 1. A double click on empty graph space adds band 1 there.
+    x, y = screen_point(s, 1000.0, 6.0)
+    xdo("mousemove", x, y)
+    xdo("click", "--repeat", 2, "--delay", 80, 1)
+    s = wait_for("double click adds a band at 1 kHz, +6 dB",
+                 lambda s: s["bands"][0]["on"] > 0.5 and near(s["bands"][0]["freq"], 1000, 30)
+                 and near(s["bands"][0]["gain"], 6, 0.5))
+    added = dict(s["bands"][0])
+    if sum(1 for b in s["bands"] if b["on"] > 0.5) != 1:
+        fail("more than one band added")
+    time.sleep(0.5)  # let the engine (and the node) follow
+
+    # 2. Drag the node (drawn where the band's response is: band 1 starts as a Low Cut) to 2 kHz and down.
+    #    A cut has no gain, so only the frequency follows.
+    s = state()
+    x0, y0 = [round(v) for v in s["bands"][0]["node"]]
+    x1, y1 = screen_point(s, 2000.0, -12.0)
+    xdo("mousemove", x0, y0)
+    xdo("mousedown", 1)
+    for i in range(1, 11):
+        xdo("mousemove", x0 + (x1 - x0) * i // 10, y0 + (y1 - y0) * i // 10)
+    xdo("mouseup", 1)
+    s = wait_for("drag moves the band to 2 kHz",
+                 lambda s: near(s["bands"][0]["freq"], 2000, 60) and s["bands"][0]["gain"] == added["gain"]
+                 and s["undo"][:1] == ["Move Band"])
+    dragged = dict(s["bands"][0])
+    time.sleep(0.5)
+
+    # 3. The wheel over the node narrows it.
+    xdo("mousemove", *[round(v) for v in s["bands"][0]["node"]])
+    for _ in range(3):
+        xdo("click", 4)
+    s = wait_for("wheel up raises Q", lambda s: s["bands"][0]["q"] > dragged["q"] * 1.1)
+    time.sleep(0.5)  # the wheel movement ends (one undo step)
+    s = wait_for("the wheel movement is one step", lambda s: s["undo"][:1] == ["Change Q"])
+    shaped_q = s["bands"][0]["q"]
+
+    # 4. Typing into the frequency box of the band panel.
+    bx, by = s["freqBox"]
+    xdo("mousemove", round(bx), round(by))
+    xdo("click", "--repeat", 2, "--delay", 80, 1)
+    time.sleep(0.3)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", 50, "1.5k")
+    xdo("key", "Return")
+    s = wait_for("typing 1.5k sets 1500 Hz",
+                 lambda s: near(s["bands"][0]["freq"], 1500, 0.5) and s["undo"][:1] == ["Change Band 1 Freq"])
+
+    # 5. UNDO, step by step, back to before the drag.
+    ux, uy = s["undoButton"]
+    xdo("mousemove", round(ux), round(uy))
+    xdo("click", 1)
+    wait_for("undo takes the typed frequency back", lambda s: near(s["bands"][0]["freq"], dragged["freq"], 1))
+    xdo("click", 1)
+    wait_for("undo takes the Q back", lambda s: near(s["bands"][0]["q"], dragged["q"], 1e-3))
+    xdo("click", 1)
+    s = wait_for("undo puts the drag back",
+                 lambda s: near(s["bands"][0]["freq"], added["freq"], 1) and near(s["bands"][0]["gain"], added["gain"], 0.01))
+    if s["bands"][0]["on"] < 0.5:
+        fail("undo of the drag also removed the band")
+
+    time.sleep(0.3)
+    screenshot("editor-window-end.png")
+    print("PASS: add", added, "drag", dragged, "Q", shaped_q, "undo back to", s["bands"][0])
+finally:
+    host.terminate()
+    try:
+        host.wait(5)
+    except subprocess.TimeoutExpired:
+        host.kill()
+    wm.terminate()
