@@ -2,6 +2,8 @@
 
 #include "gui/GraphGeometry.h"
 #include "gui/SpectrumDisplay.h"
+#include "gui/model/GraphInteraction.h"
+#include "analysis/MixProblemDetector.h"
 #include "plugin/InstanceBus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,6 +27,15 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    void mouseDown(const juce::MouseEvent&) override;
+
+    /** A click in the problem bar near a flagged zone adds that zone's corrective Bell at the first free
+        band and selects it, as one undo step; true when it did. Zones with no finding ignore clicks. */
+    bool clickProblemBar(juce::Point<float> position);
+
+    /** Runs the mix-problem detector on the output's current spectrum and meters (every sixth tick). */
+    void analyseProblems();
+    const MixProblemDetector& getProblems() const noexcept { return problems; }
 
     /** The band's display colour: its cycle colour, tinted towards its channel's colour when the band
         only processes one channel (left, right, mid or side). */
@@ -84,8 +95,13 @@ private:
     float rawParameter(const juce::String& id) const;
     float bandParameter(int band, const char* key) const;
 
+    GraphInteraction::Nodes currentNodes() const;
+
     KelvoEQAudioProcessor& processor;
     SpectrumDisplay spectrum;
+    MixProblemDetector problems;
+    int ticksSinceAnalysis = 0;
+    GraphInteraction interaction;
     juce::TextButton ghostButton{"GHOST"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EQGraphComponent)
