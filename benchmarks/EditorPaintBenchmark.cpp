@@ -60,7 +60,7 @@ struct ScratchHome
 
 // Paints the whole editor at 1400 x 820 with the framework's software renderer, as a host window's
 // repaint does: 24 enabled bands (6 of them dynamic and moving), both spectra live, two sibling
-// instances on the bus.
+// instances on the bus, the meters and the problem bar following the audio, the master check open.
 void BM_EditorPaint1400x820(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -78,6 +78,7 @@ void BM_EditorPaint1400x820(benchmark::State& state)
 
     KelvoEQAudioProcessorEditor editor(processor);
     editor.setSize(1400, 820);
+    editor.showMasterCheck(true);
 
     // Loud noise for a second so the spectra fill and the dynamic bands pull their gains down.
     juce::AudioBuffer<float> block(2, kBlock);
@@ -98,6 +99,11 @@ void BM_EditorPaint1400x820(benchmark::State& state)
     for (auto _ : state)
     {
         feed(1); // the audio moves on between frames, as it does in a session
+        // The panels' own timers, which no message loop runs here: the meters every frame, the detector
+        // and the card as often as they would be.
+        editor.getMeterPanel().timerCallback();
+        editor.getGraph().analyseProblems();
+        editor.getMasterCheck().timerCallback();
         juce::Graphics g(frame);
         editor.paintEntireComponent(g, true);
         benchmark::ClobberMemory();

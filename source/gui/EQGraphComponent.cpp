@@ -1,5 +1,6 @@
 #include "gui/EQGraphComponent.h"
 #include "gui/KelvoColours.h"
+#include "gui/StatusColours.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -54,6 +55,12 @@ EQGraphComponent::EQGraphComponent(KelvoEQAudioProcessor& p)
     : processor(p), spectrum(p.preAnalyzer, p.postAnalyzer),
       interaction(p.apvts, p.undoManager, [this] { return currentNodes(); })
 {
+    interaction.onBandSelected = [this](int band) {
+        selectedBand = band;
+        if (onBandSelected)
+            onBandSelected(band);
+    };
+
     setOpaque(true);
     setWantsKeyboardFocus(true);
     connectInteraction();
@@ -82,9 +89,44 @@ void EQGraphComponent::resized()
 
 void EQGraphComponent::timerCallback()
 {
-    // The problem detector will run on every sixth tick; the graph itself always follows the engine.
     interaction.tick(juce::Time::getMillisecondCounterHiRes());
+    // The findings follow smoothed spectra and meters, so about ten runs a second are plenty; the graph
+    // itself follows the engine on every tick.
+    if (++ticksSinceAnalysis >= 6)
+    {
+        ticksSinceAnalysis = 0;
+        analyseProblems();
+    }
     repaint();
+}
+
+void EQGraphComponent::analyseProblems()
+{
+    const auto& analyser = *spectrum.postAnalyzer;
+    problems.analyseSpectrum(analyser.getSmoothedSpectrum(), analyser.getSampleRate());
+    const auto& meter = processor.outputStereoMeter;
+    problems.analyseStereo(meter.correlation.load(), meter.leftLevel.load(), meter.rightLevel.load());
+}
+
+GraphInteraction::Nodes EQGraphComponent::currentNodes() const
+{
+    GraphInteraction::Nodes nodes;
+    for (int b = 0; b < EQProcessor::numBands; ++b)
+        nodes[(size_t)b] = {bandParameter(b, "on") > 0.5f, (double)bandParameter(b, "freq"), (double)nodeLevel(b)};
+    return nodes;
+}
+
+bool EQGraphComponent::clickProblemBar(juce::Point<float> position)
+{
+    const GraphGeometry geo(getWidth(), getHeight());
+    if (position.y < geo.h - 40.0f || position.y >= geo.h - 24.0f)
+        return false;
+    const int zone = problems.flaggedZoneNear(position.x, [&geo](float hz) { return geo.xForFreq(hz); });
+    if (zone < 0)
+        return false;
+    const auto& z = problems.getZones()[(size_t)zone];
+    interaction.setMapping(GraphMapping(getWidth(), getHeight()));
+    return interaction.addBellAt(position, z.centreHz, z.gainDb, z.q) >= 0;
 }
 
 float EQGraphComponent::rawParameter(const juce::String& id) const
@@ -483,7 +525,42 @@ void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& 
     }
 }
 
-void EQGraphComponent::drawProblemBar(juce::Graphics&, const GraphGeometry&) const
+void EQGraphComponent::drawProblemBar(juce::Graphics& g, const GraphGeometry& geo) const
 {
-    // The strip from h - 40 to h - 24 belongs to the mix-problem detector, which is not built yet.
+    const float bc = geo.h - 32.0f;
+    // Flagged zones breathe between alphas 0.18 and 0.40 with a period of about 1.6 s.
+    const double ms = juce::Time::getMillisecondCounterHiRes();
+    const float pulse = (float)(std::sin(ms * 0.004) * 0.5 + 0.5) * 0.22f + 0.18f;
+
+    for (const auto& zone : problems.getZones())
+    {
+        const float x = geo.xForFreq(zone.centreHz);
+        const int level = juce::jlimit(0, 2, zone.level);
+        const auto colour = statusColour(toneForLevel(level));
+        if (level >= 1)
+        {
+            g.setColour(colour.withAlpha(pulse));
+            g.fillEllipse(x - 7.0f, bc - 7.0f, 14.0f, 14.0f);
+        }
+        g.setColour(level == 0 ? alphaByte(textDim, 0x66) : colour);
+        g.fillEllipse(x - 2.6f, bc - 2.6f, 5.2f, 5.2f);
+        if (level >= 1)
+        {
+            g.setColour(alphaByte(juce::Colours::white, 0x80));
+            g.fillEllipse(x - 1.0f, bc - 1.2f, 2.0f, 1.6f);
+        }
+        g.setColour(level == 0 ? alphaByte(textDim, 0x73) : alphaByte(colour, 0xd9));
+        g.setFont(juce::Font(7.0f));
+        g.drawText(juce::String(zone.name).toUpperCase(), juce::Rectangle<float>(x - 24.0f, geo.h - 41.0f, 48.0f, 16.0f),
+                   juce::Justification::centred, false);
+    }
+
+    const auto& warning = problems.getWarningText();
+    if (warning.isEmpty())
+        return;
+    const int level = juce::jlimit(0, 2, problems.getWarningLevel());
+    g.setColour(alphaByte(statusColour(toneForLevel(level)), level > 0 ? 0xe6 : 0x80));
+    g.setFont(juce::Font(7.5f));
+    g.drawText(warning.toUpperCase(), juce::Rectangle<float>(geo.right - 150.0f, geo.h - 40.0f, 148.0f, 16.0f),
+               juce::Justification::centredRight, false);
 }

@@ -3,6 +3,7 @@
 #include "gui/GraphGeometry.h"
 #include "gui/SpectrumDisplay.h"
 #include "gui/model/GraphInteraction.h"
+#include "analysis/MixProblemDetector.h"
 #include "plugin/InstanceBus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,6 +27,14 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+
+    /** A click in the problem bar near a flagged zone adds that zone's corrective Bell at the first free
+        band and selects it, as one undo step; true when it did. Zones with no finding ignore clicks. */
+    bool clickProblemBar(juce::Point<float> position);
+
+    /** Runs the mix-problem detector on the output's current spectrum and meters (every sixth tick). */
+    void analyseProblems();
+    const MixProblemDetector& getProblems() const noexcept { return problems; }
 
     // Pointer and key events go to the interaction model; the graph mirrors its state for painting.
     void mouseMove(const juce::MouseEvent&) override;
@@ -120,8 +129,12 @@ private:
     float rawParameter(const juce::String& id) const;
     float bandParameter(int band, const char* key) const;
 
+    GraphInteraction::Nodes currentNodes() const;
+
     KelvoEQAudioProcessor& processor;
     SpectrumDisplay spectrum;
+    MixProblemDetector problems;
+    int ticksSinceAnalysis = 0;
     juce::TextButton ghostButton{"GHOST"};
     GraphInteraction interaction;
 

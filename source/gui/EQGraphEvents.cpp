@@ -82,6 +82,13 @@ void EQGraphComponent::mouseExit(const juce::MouseEvent&)
 
 void EQGraphComponent::mouseDown(const juce::MouseEvent& e)
 {
+    // The problem bar comes first: a click on a flagged zone adds its corrective band.
+    if (!e.mods.isPopupMenu() && clickProblemBar(e.position))
+    {
+        mirrorInteraction();
+        repaint();
+        return;
+    }
     const auto keys = keysOf(e);
     if (!keys.popup)
         grabKeyboardFocus();

@@ -1,6 +1,7 @@
 #include "EditorScreenshot.h"
 #include "RenderSettings.h"
 #include "StateFile.h"
+#include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/AtomicFileWriter.h"
 
@@ -34,9 +35,36 @@ EditorScreenshot::~EditorScreenshot()
     editor.reset();
 }
 
+void EditorScreenshot::showMasterCheck()
+{
+    static_cast<KelvoEQAudioProcessorEditor&>(*editor).showMasterCheck(true);
+}
+
+void EditorScreenshot::audioProcessed(int samples, double sampleRate)
+{
+    if (samples <= 0 || !(sampleRate > 0.0))
+        return;
+    auto& kelvoEditor = static_cast<KelvoEQAudioProcessorEditor&>(*editor);
+    audioMs += 1000.0 * samples / sampleRate;
+    auto step = [this](double& last, double period, auto&& tick) {
+        while (audioMs - last >= period)
+        {
+            last += period;
+            tick();
+        }
+    };
+    step(meterMs, MeterPanel::timerPeriodMs, [&] { kelvoEditor.getMeterPanel().timerCallback(); });
+    step(problemMs, 6 * 16.0, [&] { kelvoEditor.getGraph().analyseProblems(); });
+    step(cardMs, MasterCheckPanel::timerPeriodMs, [&] { kelvoEditor.getMasterCheck().timerCallback(); });
+}
+
 juce::Image EditorScreenshot::draw()
 {
     auto& kelvo = static_cast<KelvoEQAudioProcessor&>(processor);
+    // The detector and the card show the state at this moment, not that of their last period.
+    auto& kelvoEditor = static_cast<KelvoEQAudioProcessorEditor&>(*editor);
+    kelvoEditor.getGraph().analyseProblems();
+    kelvoEditor.getMasterCheck().timerCallback();
     kelvo.instanceBus.publishSnapshot();
     kelvo.instanceBus.scanOthers();
     return editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
@@ -81,6 +109,8 @@ bool drawScreenshot(const RenderOptions& options, juce::String& error)
     auto shot = EditorScreenshot::open(processor, options.screenshotWidth, options.screenshotHeight, error);
     if (shot == nullptr)
         return false;
+    if (options.masterCheck)
+        shot->showMasterCheck();
     const bool ok = shot->write(juce::File::getCurrentWorkingDirectory().getChildFile(options.screenshot), error);
     shot.reset();
     processor.releaseResources();

@@ -15,6 +15,14 @@ public:
                                                   juce::String& error);
     ~EditorScreenshot();
 
+    /** Opens the master check card over the graph, as the CHECK button does. */
+    void showMasterCheck();
+
+    /** Advances the editor's displays by the time `samples` of audio at `sampleRate` take: no message
+        loop runs while the tool renders, so the meter, problem and card timers are stepped here, each at
+        its own period, and the picture shows the ballistics (holds, falls) a window would at that moment. */
+    void audioProcessed(int samples, double sampleRate);
+
     /** Draws the editor as it stands, after one round of the instance bus (so sibling instances
         show), with the framework's software renderer. */
     juce::Image draw();
@@ -27,6 +35,7 @@ private:
 
     juce::AudioProcessor& processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    double audioMs = 0.0, meterMs = 0.0, problemMs = 0.0, cardMs = 0.0;
 };
 
 /** --screenshot without INPUT: draws the editor for the settings of --state, --preset and the processing

@@ -101,6 +101,7 @@ juce::String renderUsage()
            "  --screenshot FILE.png draw the editor with these settings into a PNG; with INPUT and OUTPUT\n"
            "                        the picture shows the spectra and meters at the end of the render\n"
            "  --size WxH            screenshot size, 900x525 to 2400x1400 (default 1400x820)\n"
+           "  --master-check        the screenshot shows the master check card open\n"
            "  --quiet               no progress bar\n"
            "  --help                show this help\n";
 }
@@ -170,6 +171,10 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
         else if (name == "--keep-latency")
         {
             options.keepLatency = true;
+        }
+        else if (name == "--master-check")
+        {
+            options.masterCheck = true;
         }
         else if (name == "--mode" || name == "--oversampling" || name == "--phase-fix" || name == "--phase-fix-mode")
         {
@@ -274,6 +279,8 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
 
     if (sizeGiven && options.screenshot.isEmpty())
         return fail("--size only applies to --screenshot");
+    if (options.masterCheck && options.screenshot.isEmpty())
+        return fail("--master-check only applies to --screenshot");
     if (options.screenshot.isNotEmpty())
     {
         if (options.plugin.isNotEmpty())

@@ -29,6 +29,7 @@ struct RenderOptions
     juce::String screenshot; // PNG of the editor; without INPUT/OUTPUT nothing is rendered
     int screenshotWidth = 1400;
     int screenshotHeight = 820;
+    bool masterCheck = false; // the screenshot shows the master check card open
 
     static constexpr int minBlock = 1;
     static constexpr int maxBlock = 65536;

@@ -189,6 +189,8 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
         screenshot = EditorScreenshot::open(processor, options.screenshotWidth, options.screenshotHeight, error);
         if (screenshot == nullptr)
             return false;
+        if (options.masterCheck)
+            screenshot->showMasterCheck();
     }
 
     const int latency = juce::jmax(0, processor.getLatencySamples());
@@ -245,6 +247,8 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
         }
 
         processor.processBlock(buffer, midi);
+        if (screenshot != nullptr)
+            screenshot->audioProcessed(n, rate);
 
         const int skip = (int)juce::jmin<juce::int64>(toSkip, n);
         toSkip -= skip;
