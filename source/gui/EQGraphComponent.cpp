@@ -55,12 +55,6 @@ EQGraphComponent::EQGraphComponent(KelvoEQAudioProcessor& p)
     : processor(p), spectrum(p.preAnalyzer, p.postAnalyzer),
       interaction(p.apvts, p.undoManager, [this] { return currentNodes(); })
 {
-    interaction.onBandSelected = [this](int band) {
-        selectedBand = band;
-        if (onBandSelected)
-            onBandSelected(band);
-    };
-
     setOpaque(true);
     setWantsKeyboardFocus(true);
     connectInteraction();
@@ -108,14 +102,6 @@ void EQGraphComponent::analyseProblems()
     problems.analyseStereo(meter.correlation.load(), meter.leftLevel.load(), meter.rightLevel.load());
 }
 
-GraphInteraction::Nodes EQGraphComponent::currentNodes() const
-{
-    GraphInteraction::Nodes nodes;
-    for (int b = 0; b < EQProcessor::numBands; ++b)
-        nodes[(size_t)b] = {bandParameter(b, "on") > 0.5f, (double)bandParameter(b, "freq"), (double)nodeLevel(b)};
-    return nodes;
-}
-
 bool EQGraphComponent::clickProblemBar(juce::Point<float> position)
 {
     const GraphGeometry geo(getWidth(), getHeight());
@@ -126,7 +112,11 @@ bool EQGraphComponent::clickProblemBar(juce::Point<float> position)
         return false;
     const auto& z = problems.getZones()[(size_t)zone];
     interaction.setMapping(GraphMapping(getWidth(), getHeight()));
-    return interaction.addBellAt(position, z.centreHz, z.gainDb, z.q) >= 0;
+    if (interaction.addBellAt(position, z.centreHz, z.gainDb, z.q) < 0)
+        return false;
+    mirrorInteraction();
+    repaint();
+    return true;
 }
 
 float EQGraphComponent::rawParameter(const juce::String& id) const

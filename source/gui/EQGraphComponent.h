@@ -129,8 +129,6 @@ private:
     float rawParameter(const juce::String& id) const;
     float bandParameter(int band, const char* key) const;
 
-    GraphInteraction::Nodes currentNodes() const;
-
     KelvoEQAudioProcessor& processor;
     SpectrumDisplay spectrum;
     MixProblemDetector problems;

@@ -84,11 +84,7 @@ void EQGraphComponent::mouseDown(const juce::MouseEvent& e)
 {
     // The problem bar comes first: a click on a flagged zone adds its corrective band.
     if (!e.mods.isPopupMenu() && clickProblemBar(e.position))
-    {
-        mirrorInteraction();
-        repaint();
         return;
-    }
     const auto keys = keysOf(e);
     if (!keys.popup)
         grabKeyboardFocus();
