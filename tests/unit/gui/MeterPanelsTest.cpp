@@ -159,21 +159,6 @@ struct PanelFixture
     juce::Rectangle<float> correlationTrack() const { return layout.correlation.withTrimmedTop(15.0f).withHeight(16.0f); }
 };
 
-void expectPicture(const juce::Image& image, const juce::String& name)
-{
-    save(image, name);
-    const juce::File reference(juce::File(KELVO_TEST_DATA_DIR "/editor").getChildFile(name));
-    if (juce::SystemStats::getEnvironmentVariable("KELVO_UPDATE_REFERENCES", {}) == "1")
-        outputDir().getChildFile(name).copyFileTo(reference);
-    const auto expected = juce::ImageFileFormat::loadFrom(reference);
-    ASSERT_TRUE(expected.isValid()) << "missing reference " << reference.getFullPathName()
-                                    << " (run with KELVO_UPDATE_REFERENCES=1 and check the picture)";
-    ASSERT_EQ(expected.getBounds(), image.getBounds()) << name;
-    const auto histogram = differenceHistogram(image, expected);
-    const double pixels = (double)image.getWidth() * image.getHeight();
-    EXPECT_LT((double)pixelsAbove(histogram, 8) / pixels, 0.002) << name;
-    EXPECT_LT((double)pixelsAbove(histogram, 64) / pixels, 0.0005) << name;
-}
 } // namespace
 
 TEST(MeterPanel, AtRestShowsTheFloorWithAGoodPhaseLight)
@@ -342,7 +327,7 @@ TEST(MasterCheckPanel, VerdictsInTheirColoursAtTheDefaultSize)
             EXPECT_EQ(toneOf(image.getPixelAt(205, 108 + 26 * (int)row + 13)), c.rows[row]) << label << " row " << row;
         }
         if (c.integrated == -14.6f)
-            expectPicture(image, "master-check-460x340.png");
+            expectMatchesReference(image, "master-check-460x340.png");
     }
 }
 
@@ -395,7 +380,7 @@ TEST(EditorPanels, LiveEditorWithProblemBarAndMasterCheck)
     const auto card = editor.getMasterCheck().getBounds();
     EXPECT_EQ(toneOf(image.getPixelAt(card.getX() + 205, card.getY() + 121)), good);
     EXPECT_EQ(toneOf(image.getPixelAt(card.getX() + 205, card.getY() + 147)), amber);
-    expectPicture(image, "editor-live-1400x820.png");
+    expectMatchesReference(image, "editor-live-1400x820.png");
 
     // A click on the flagged zone adds the corrective Bell at the first free band as one undo step with a
     // gesture, and selects it; an unflagged zone ignores clicks.
@@ -458,5 +443,5 @@ TEST(EditorPanels, AntiPhaseProgrammeInTheEditor)
             warmPixels += maxChannelDifference(pixel(image, at.x, at.y), KelvoColours::warm) < 70 ? 1 : 0;
         }
     EXPECT_GT(warmPixels, 10);
-    expectPicture(image, "editor-anti-phase-1400x820.png");
+    expectMatchesReference(image, "editor-anti-phase-1400x820.png");
 }

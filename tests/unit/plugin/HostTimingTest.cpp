@@ -78,48 +78,34 @@ juce::MemoryBlock stateOf(const Structure& s)
 
 // A host that processes faster than real time without saying so must hear the curve from the first
 // sample: the kernels may not depend on a designer thread getting there first.
+// Hosts also re-prepare whenever the rate or block size changes: the first blocks at the new rate carry
+// the curve designed for it, not one left over from the rate before.
 TEST(HostTiming, FirstBlocksAfterPreparingFollowTheCurveWithTheDesignersHeld)
 {
     const auto input = noise(8192, 7);
-    for (const auto& s : kStructures)
-    {
-        SCOPED_TRACE(describe(s));
-        Rig rig(s.mode, s.osOrder, false);
-        shapeCurve(rig.processor);
-        setStructure(rig.processor, s);
-        rig.processor.setKernelDesignersPaused(true);
-        rig.prepare();
-        const auto out = rig.run(input);
-        rig.processor.setKernelDesignersPaused(false);
+    for (const bool preparedBefore : {false, true})
+        for (const auto& s : kStructures)
+        {
+            SCOPED_TRACE(describe(s) + (preparedBefore ? ", prepared at 96 kHz before" : ""));
+            Rig rig(s.mode, s.osOrder, false);
+            shapeCurve(rig.processor);
+            setStructure(rig.processor, s);
+            if (preparedBefore)
+            {
+                rig.processor.prepareToPlay(96000.0, 64);
+                juce::AudioBuffer<float> block(4, 64);
+                juce::MidiBuffer midi;
+                for (int i = 0; i < 20; ++i)
+                    rig.processor.processBlock(block, midi);
+                juce::Thread::sleep(50); // the designers finish at the old rate
+            }
+            rig.processor.setKernelDesignersPaused(true);
+            rig.prepare();
+            const auto out = rig.run(input);
+            rig.processor.setKernelDesignersPaused(false);
 
-        EXPECT_LT(maxAbsDifference(out, 0, offlineReference(s, input), 0, input.getNumSamples()), 1.0e-4);
-    }
-}
-
-// Hosts re-prepare whenever the rate or block size changes; the first blocks at the new rate carry the
-// curve designed for it, not one left over from the rate before.
-TEST(HostTiming, FirstBlocksAfterReprepareAtAnotherRateFollowTheCurve)
-{
-    const auto input = noise(8192, 5);
-    for (const auto& s : kStructures)
-    {
-        SCOPED_TRACE(describe(s));
-        Rig rig(s.mode, s.osOrder, false);
-        shapeCurve(rig.processor);
-        setStructure(rig.processor, s);
-        rig.processor.prepareToPlay(96000.0, 64);
-        juce::AudioBuffer<float> block(4, 64);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < 20; ++i)
-            rig.processor.processBlock(block, midi);
-        juce::Thread::sleep(50); // let the designers finish at the old rate
-
-        rig.processor.setKernelDesignersPaused(true);
-        rig.prepare();
-        const auto out = rig.run(input);
-        rig.processor.setKernelDesignersPaused(false);
-        EXPECT_LT(maxAbsDifference(out, 0, offlineReference(s, input), 0, input.getNumSamples()), 1.0e-4);
-    }
+            EXPECT_LT(maxAbsDifference(out, 0, offlineReference(s, input), 0, input.getNumSamples()), 1.0e-4);
+        }
 }
 
 // The same after a state restored into a prepared plug-in, before and while audio runs.
