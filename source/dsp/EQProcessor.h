@@ -2,7 +2,7 @@
 
 #include "dsp/EQBand.h"
 #include "dsp/StereoCascade.h"
-#include "plugin/ParameterTables.h"
+#include "dsp/EngineTables.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EQBand.h"
+#include "dsp/EngineTables.h"
 
 #include <cstdint>
 #include <string>
@@ -37,7 +38,7 @@ struct alignas(16) LaneSection
 class StereoCascade
 {
 public:
-    static constexpr int maxChainSections = 24 * EQBand::maxSections;
+    static constexpr int maxChainSections = kNumBands * EQBand::maxSections;
 
     /** Sizes the scratch for blocks of at most maxBlockSamples. */
     void prepare(int maxBlockSamples);
