@@ -62,54 +62,53 @@ void StereoCascade::run(int numSamples) noexcept
     count = 0;
 }
 
-void StereoCascade::processStereo(float* left, float* right, int numSamples) noexcept
+template <typename Encode, typename Decode>
+void StereoCascade::runOver(int numSamples, Encode&& encode, Decode&& decode) noexcept
 {
     const int n = std::min(numSamples, capacity);
-    if (count == 0 || n <= 0)
+    if (count > 0 && n > 0)
     {
-        count = 0;
-        return;
-    }
-
-    double* f = frames.data();
-    for (int i = 0; i < n; ++i)
-    {
-        f[2 * i] = left[i];
-        f[2 * i + 1] = right != nullptr ? right[i] : 0.0;
-    }
-
-    run(n);
-
-    for (int i = 0; i < n; ++i)
-        left[i] = (float)f[2 * i];
-    if (right != nullptr)
+        double* f = frames.data();
         for (int i = 0; i < n; ++i)
-            right[i] = (float)f[2 * i + 1];
+            encode(i, f + 2 * i);
+        run(n);
+        for (int i = 0; i < n; ++i)
+            decode(i, f + 2 * i);
+    }
+    count = 0;
+}
+
+void StereoCascade::processStereo(float* left, float* right, int numSamples) noexcept
+{
+    runOver(
+        numSamples,
+        [&](int i, double* frame)
+        {
+            frame[0] = left[i];
+            frame[1] = right != nullptr ? right[i] : 0.0;
+        },
+        [&](int i, const double* frame)
+        {
+            left[i] = (float)frame[0];
+            if (right != nullptr)
+                right[i] = (float)frame[1];
+        });
 }
 
 void StereoCascade::processMidSide(float* left, float* right, int numSamples) noexcept
 {
-    const int n = std::min(numSamples, capacity);
-    if (count == 0 || n <= 0)
-    {
-        count = 0;
-        return;
-    }
-
     // The encoding rounds to float like the samples of the plain path do.
-    double* f = frames.data();
-    for (int i = 0; i < n; ++i)
-    {
-        f[2 * i] = (left[i] + right[i]) * 0.5f;
-        f[2 * i + 1] = (left[i] - right[i]) * 0.5f;
-    }
-
-    run(n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float m = (float)f[2 * i], s = (float)f[2 * i + 1];
-        left[i] = m + s;
-        right[i] = m - s;
-    }
+    runOver(
+        numSamples,
+        [&](int i, double* frame)
+        {
+            frame[0] = (left[i] + right[i]) * 0.5f;
+            frame[1] = (left[i] - right[i]) * 0.5f;
+        },
+        [&](int i, const double* frame)
+        {
+            const float m = (float)frame[0], s = (float)frame[1];
+            left[i] = m + s;
+            right[i] = m - s;
+        });
 }

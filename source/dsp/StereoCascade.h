@@ -74,6 +74,9 @@ private:
     };
 
     void run(int numSamples) noexcept;
+    /** Fills the frames from the block, runs the chain and writes the frames back; empties the chain. */
+    template <typename Encode, typename Decode>
+    void runOver(int numSamples, Encode&& encode, Decode&& decode) noexcept;
 
     std::vector<LaneSection> sections = std::vector<LaneSection>((size_t)maxChainSections);
     std::vector<Binding> bindings = std::vector<Binding>((size_t)maxChainSections);

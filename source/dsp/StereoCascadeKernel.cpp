@@ -71,14 +71,18 @@ HWY_INLINE void runGroup(LaneSection* HWY_RESTRICT sec, double* HWY_RESTRICT fra
 
 void RunSections(LaneSection* sections, int numSections, double* frames, int numSamples)
 {
-    // Groups of four keep every coefficient and state of a group in registers on AVX-512 and NEON,
-    // and still overlap enough chains elsewhere.
+    // Groups of eight overlap enough chains to keep both multiply-add units busy (measured faster
+    // than four); what does not fit in registers is reloaded from L1, which costs less than waiting.
     int k = 0;
-    for (; k + 4 <= numSections; k += 4)
-        runGroup<4>(sections + k, frames, numSamples);
+    for (; k + 8 <= numSections; k += 8)
+        runGroup<8>(sections + k, frames, numSamples);
 
     switch (numSections - k)
     {
+    case 7: runGroup<7>(sections + k, frames, numSamples); break;
+    case 6: runGroup<6>(sections + k, frames, numSamples); break;
+    case 5: runGroup<5>(sections + k, frames, numSamples); break;
+    case 4: runGroup<4>(sections + k, frames, numSamples); break;
     case 3: runGroup<3>(sections + k, frames, numSamples); break;
     case 2: runGroup<2>(sections + k, frames, numSamples); break;
     case 1: runGroup<1>(sections + k, frames, numSamples); break;
