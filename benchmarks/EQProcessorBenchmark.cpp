@@ -1,37 +1,23 @@
+#include "BenchmarkCurves.h"
 #include "dsp/EQProcessor.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 namespace
 {
 constexpr double kSampleRate = 48000.0;
-constexpr int kBlockSize = 1024;
 
-// A typical mix-bus curve: cuts at both ends, two shelves and two bells, every band static
-// (the steady state that dominates a session).
-void setSixBandCurve(EQProcessor& eq)
+void setCurve(EQProcessor& eq, const std::vector<BenchBand>& curve)
 {
-    struct Band
-    {
-        int type, slope;
-        float freq, gain, q;
-    };
-    const Band curve[] = {
-        {EQBand::lowCut, 24, 30.0f, 0.0f, 0.7f},      {EQBand::lowShelf, 12, 120.0f, 2.0f, 0.7f},
-        {EQBand::bell, 12, 400.0f, -3.0f, 1.5f},      {EQBand::bell, 12, 2500.0f, 2.5f, 1.0f},
-        {EQBand::highShelf, 12, 9000.0f, 1.5f, 0.7f}, {EQBand::highCut, 12, 19000.0f, 0.0f, 0.7f}};
-
     for (int i = 0; i < EQProcessor::numBands; ++i)
         eq.getBand(i).setEnabled(false);
 
-    for (int i = 0; i < 6; ++i)
+    for (size_t i = 0; i < curve.size(); ++i)
     {
-        auto& band = eq.getBand(i);
+        auto& band = eq.getBand((int)i);
         band.setEnabled(true);
         band.setType(curve[i].type);
-        band.setSlope(curve[i].slope);
+        band.setSlope(EQBand::slopeForChoice(curve[i].slopeChoice));
         band.setTargetFrequency(curve[i].freq);
         band.setTargetGain(curve[i].gain);
         band.setTargetQ(curve[i].q);
@@ -39,17 +25,20 @@ void setSixBandCurve(EQProcessor& eq)
 }
 } // namespace
 
-static void BM_EQProcessorSixBandStereo(benchmark::State& state)
+// Arguments: bands in use (6, a mix-bus curve, or 24 Bells) and block size. Every band static: the steady
+// state that dominates a session.
+static void BM_EQProcessorStereo(benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
+    const int blockSize = (int)state.range(1);
     EQProcessor eq;
-    setSixBandCurve(eq);
-    eq.prepare(kSampleRate, 2, kBlockSize);
+    setCurve(eq, benchCurve((int)state.range(0)));
+    eq.prepare(kSampleRate, 2, blockSize);
 
-    juce::AudioBuffer<float> buffer(2, kBlockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
     juce::Random random(1);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < kBlockSize; ++i)
+        for (int i = 0; i < blockSize; ++i)
             buffer.setSample(ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
 
     for (auto _ : state)
@@ -61,7 +50,7 @@ static void BM_EQProcessorSixBandStereo(benchmark::State& state)
 
     // Seconds of audio processed per second of CPU time: the real-time factor.
     state.counters["realtime_factor"] = benchmark::Counter(
-        (double)state.iterations() * kBlockSize / kSampleRate, benchmark::Counter::kIsRate);
-    state.SetItemsProcessed(state.iterations() * kBlockSize);
+        (double)state.iterations() * blockSize / kSampleRate, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(state.iterations() * blockSize);
 }
-BENCHMARK(BM_EQProcessorSixBandStereo);
+BENCHMARK(BM_EQProcessorStereo)->ArgNames({"bands", "block"})->ArgsProduct({{6, 24}, {64, 1024}});

@@ -1,3 +1,4 @@
+#include "BenchmarkCurves.h"
 #include "dsp/EQProcessor.h"
 #include "dsp/KernelDesigners.h"
 #include "plugin/PluginProcessor.h"
@@ -11,19 +12,6 @@
 namespace
 {
 constexpr double kSampleRate = 48000.0;
-constexpr int kBlockSize = 1024;
-
-struct BandSetting
-{
-    int type, slopeChoice;
-    float freq, gain, q;
-};
-
-// The same mix-bus curve as the engine benchmark: cuts at both ends, two shelves, two bells.
-const BandSetting kCurve[] = {
-    {EQBand::lowCut, 3, 30.0f, 0.0f, 0.7f},      {EQBand::lowShelf, 1, 120.0f, 2.0f, 0.7f},
-    {EQBand::bell, 1, 400.0f, -3.0f, 1.5f},      {EQBand::bell, 1, 2500.0f, 2.5f, 1.0f},
-    {EQBand::highShelf, 1, 9000.0f, 1.5f, 0.7f}, {EQBand::highCut, 1, 19000.0f, 0.0f, 0.7f}};
 
 void setParam(KelvoEQAudioProcessor& p, const juce::String& id, float plain)
 {
@@ -31,35 +19,35 @@ void setParam(KelvoEQAudioProcessor& p, const juce::String& id, float plain)
     prm->setValueNotifyingHost(prm->convertTo0to1(plain));
 }
 
-void setSixBandCurve(KelvoEQAudioProcessor& p)
+void setCurve(KelvoEQAudioProcessor& p, const std::vector<BenchBand>& curve)
 {
     for (int b = 0; b < kNumBands; ++b)
         setParam(p, KelvoEQAudioProcessor::bandID(b, "on"), 0.0f);
-    for (int b = 0; b < 6; ++b)
+    for (size_t i = 0; i < curve.size(); ++i)
     {
-        auto id = [b](const char* key) { return KelvoEQAudioProcessor::bandID(b, key); };
+        auto id = [i](const char* key) { return KelvoEQAudioProcessor::bandID((int)i, key); };
         setParam(p, id("on"), 1.0f);
-        setParam(p, id("type"), (float)kCurve[b].type);
-        setParam(p, id("slope"), (float)kCurve[b].slopeChoice);
-        setParam(p, id("freq"), kCurve[b].freq);
-        setParam(p, id("gain"), kCurve[b].gain);
-        setParam(p, id("q"), kCurve[b].q);
+        setParam(p, id("type"), (float)curve[i].type);
+        setParam(p, id("slope"), (float)curve[i].slopeChoice);
+        setParam(p, id("freq"), curve[i].freq);
+        setParam(p, id("gain"), curve[i].gain);
+        setParam(p, id("q"), curve[i].q);
     }
 }
 
-void setSixBandCurve(EQProcessor& eq)
+void setCurve(EQProcessor& eq, const std::vector<BenchBand>& curve)
 {
     for (int i = 0; i < EQProcessor::numBands; ++i)
         eq.getBand(i).setEnabled(false);
-    for (int i = 0; i < 6; ++i)
+    for (size_t i = 0; i < curve.size(); ++i)
     {
-        auto& band = eq.getBand(i);
+        auto& band = eq.getBand((int)i);
         band.setEnabled(true);
-        band.setType(kCurve[i].type);
-        band.setSlope(EQBand::slopeForChoice(kCurve[i].slopeChoice));
-        band.setTargetFrequency(kCurve[i].freq);
-        band.setTargetGain(kCurve[i].gain);
-        band.setTargetQ(kCurve[i].q);
+        band.setType(curve[i].type);
+        band.setSlope(EQBand::slopeForChoice(curve[i].slopeChoice));
+        band.setTargetFrequency(curve[i].freq);
+        band.setTargetGain(curve[i].gain);
+        band.setTargetQ(curve[i].q);
     }
 }
 
@@ -70,30 +58,32 @@ void ensureJuce()
 }
 } // namespace
 
-// Arguments: processing mode, oversampling order, Phase Fix on, offline (non-real-time) rendering, and
-// block sizes: 0 a steady 1024, 1 sizes that change call by call (cycling through sizes that never line
-// up with the prepared 1024), 2 one block of 1000 and then a steady 1024.
+// Arguments: processing mode, oversampling order, Phase Fix on, offline (non-real-time) rendering, block
+// sizes (0 a steady block, 1 sizes that change call by call, cycling through sizes that never line up
+// with a prepared 1024, 2 one block of 1000 and then a steady 1024), the prepared block size, and the
+// curve (6 bands of a mix bus, or 24 Bells).
 static void BM_ProcessorStereo48k(benchmark::State& state)
 {
     ensureJuce();
     juce::ScopedNoDenormals noDenormals;
 
+    const int blockSize = (int)state.range(5);
     KelvoEQAudioProcessor processor;
-    setSixBandCurve(processor);
+    setCurve(processor, benchCurve((int)state.range(6)));
     setParam(processor, "procMode", (float)state.range(0));
     setParam(processor, "osMode", (float)state.range(1));
     setParam(processor, "phaseFix", state.range(2) != 0 ? 1.0f : 0.0f);
     setParam(processor, "phaseFixAmt", 1.0f);
     processor.setNonRealtime(state.range(3) != 0);
-    processor.setRateAndBufferSizeDetails(kSampleRate, kBlockSize);
-    processor.prepareToPlay(kSampleRate, kBlockSize);
+    processor.setRateAndBufferSizeDetails(kSampleRate, blockSize);
+    processor.prepareToPlay(kSampleRate, blockSize);
 
-    juce::AudioBuffer<float> buffer(4, kBlockSize);
+    juce::AudioBuffer<float> buffer(4, blockSize);
     juce::Random random(1);
     auto refill = [&]
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < kBlockSize; ++i)
+            for (int i = 0; i < blockSize; ++i)
                 buffer.setSample(ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
     };
     juce::MidiBuffer midi;
@@ -114,16 +104,17 @@ static void BM_ProcessorStereo48k(benchmark::State& state)
     int call = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
         refill();
-        int n = varying ? kVaryingSizes[call++ % 8] : kBlockSize;
+        int n = varying ? kVaryingSizes[call++ % 8] : blockSize;
         if (oneOddBlock && call++ == 0)
             n = 1000;
         juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
-        state.ResumeTiming();
+        // Manual timing of the call alone: pausing the timer costs more than a small block takes.
+        const auto t0 = std::chrono::steady_clock::now();
         processor.processBlock(view, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         samples += n;
     }
 
@@ -132,29 +123,41 @@ static void BM_ProcessorStereo48k(benchmark::State& state)
     state.counters["latency"] = processor.getLatencySamples();
 }
 BENCHMARK(BM_ProcessorStereo48k)
-    ->ArgNames({"mode", "os", "phasefix", "offline", "vary"})
+    ->ArgNames({"mode", "os", "phasefix", "offline", "vary", "block", "bands"})
     // Zero Latency at every factor, and with Phase Fix at 1x.
-    ->Args({0, 0, 0, 0, 0})
-    ->Args({0, 1, 0, 0, 0})
-    ->Args({0, 2, 0, 0, 0})
-    ->Args({0, 3, 0, 0, 0})
-    ->Args({0, 0, 1, 0, 0})
+    ->Args({0, 0, 0, 0, 0, 1024, 6})
+    ->Args({0, 1, 0, 0, 0, 1024, 6})
+    ->Args({0, 2, 0, 0, 0, 1024, 6})
+    ->Args({0, 3, 0, 0, 0, 1024, 6})
+    ->Args({0, 0, 1, 0, 0, 1024, 6})
     // Natural and Linear Phase at 1x and 8x, real time.
-    ->Args({1, 0, 0, 0, 0})
-    ->Args({1, 3, 0, 0, 0})
-    ->Args({2, 0, 0, 0, 0})
-    ->Args({2, 3, 0, 0, 0})
+    ->Args({1, 0, 0, 0, 0, 1024, 6})
+    ->Args({1, 3, 0, 0, 0, 1024, 6})
+    ->Args({2, 0, 0, 0, 0, 1024, 6})
+    ->Args({2, 3, 0, 0, 0, 1024, 6})
     // Offline rendering (kernels designed in place before the block) for comparison.
-    ->Args({1, 0, 0, 1, 0})
-    ->Args({2, 0, 0, 1, 0})
-    ->Args({2, 3, 0, 1, 0})
+    ->Args({1, 0, 0, 1, 0, 1024, 6})
+    ->Args({2, 0, 0, 1, 0, 1024, 6})
+    ->Args({2, 3, 0, 1, 0, 1024, 6})
     // Block sizes that change call by call.
-    ->Args({0, 0, 0, 0, 1})
-    ->Args({1, 0, 0, 0, 1})
-    ->Args({2, 0, 0, 0, 1})
-    ->Args({2, 3, 0, 0, 1})
-    ->Args({1, 0, 0, 0, 2})
-    ->Args({2, 0, 0, 0, 2})
+    ->Args({0, 0, 0, 0, 1, 1024, 6})
+    ->Args({1, 0, 0, 0, 1, 1024, 6})
+    ->Args({2, 0, 0, 0, 1, 1024, 6})
+    ->Args({2, 3, 0, 0, 1, 1024, 6})
+    ->Args({1, 0, 0, 0, 2, 1024, 6})
+    ->Args({2, 0, 0, 0, 2, 1024, 6})
+    // The peer comparison's curve, 24 Bells, at small and large blocks: every mode, 8x, Phase Fix.
+    ->Args({0, 0, 0, 0, 0, 64, 24})
+    ->Args({0, 0, 0, 0, 0, 1024, 24})
+    ->Args({1, 0, 0, 0, 0, 64, 24})
+    ->Args({1, 0, 0, 0, 0, 1024, 24})
+    ->Args({2, 0, 0, 0, 0, 64, 24})
+    ->Args({2, 0, 0, 0, 0, 1024, 24})
+    ->Args({0, 3, 0, 0, 0, 64, 24})
+    ->Args({0, 3, 0, 0, 0, 1024, 24})
+    ->Args({0, 0, 1, 0, 0, 64, 24})
+    ->Args({0, 0, 1, 0, 0, 1024, 24})
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // Linear-phase kernel design for every kernel length the modes use, at the rate that length runs at.
@@ -165,7 +168,7 @@ static void BM_LinearPhaseKernelDesign(benchmark::State& state)
     const double fs = kSampleRate * juce::jmax(1, n / 4096);
 
     EQProcessor eq;
-    setSixBandCurve(eq);
+    setCurve(eq, sixBandCurve());
     eq.prepare(fs, 2, 1024);
     LinearPhaseKernelDesigner designer;
     designer.prepare(order);
@@ -183,7 +186,7 @@ static void BM_AllPassKernelDesign(benchmark::State& state)
     const double fs = kSampleRate * (n / 1024);
 
     EQProcessor eq;
-    setSixBandCurve(eq);
+    setCurve(eq, sixBandCurve());
     eq.prepare(fs, 2, 1024);
     AllPassKernelDesigner designer;
     designer.prepare(order);

@@ -10,7 +10,7 @@ PACKAGES=(
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libxrender-dev libpng-dev libjpeg-dev
-    libflac-dev libvorbis-dev libogg-dev libfftw3-dev
+    libflac-dev libvorbis-dev libogg-dev libfftw3-dev libhwy-dev
     libgtest-dev libbenchmark-dev
     liblilv-dev
     # The editor embeds DejaVu Sans Condensed from here.

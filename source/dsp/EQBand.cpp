@@ -1,5 +1,5 @@
 #include "dsp/EQBand.h"
-#include "plugin/ParameterTables.h"
+#include "dsp/EngineTables.h"
 
 #include <algorithm>
 #include <cmath>

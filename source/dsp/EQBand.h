@@ -159,6 +159,8 @@ public:
     double getDynamicGain() const noexcept { return dynGain; }
     int getNumSections() const noexcept { return numSections; }
     const Biquad& getSection(int index) const noexcept { return sections[index]; }
+    /** For the band stage, which runs the sections' filter memory (the audio thread only). */
+    Biquad& getSection(int index) noexcept { return sections[index]; }
 
 private:
     void designSingleSection(int designType, double w0, double effectiveGain) noexcept;

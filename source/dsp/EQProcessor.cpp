@@ -22,6 +22,7 @@ EQProcessor::EQProcessor()
     soloDry.clear();
     bypassDry.clear();
     capacity = kMinScratch;
+    cascade.prepare(capacity);
 }
 
 void EQProcessor::prepare(double newSampleRate, int newNumChannels, int maxBlockSamples)
@@ -46,6 +47,7 @@ void EQProcessor::prepare(double newSampleRate, int newNumChannels, int maxBlock
     bypassDry.setSize(2, capacity);
     soloDry.clear();
     bypassDry.clear();
+    cascade.prepare(capacity);
 
     bypassMix = isBypassed() ? 1.0f : 0.0f;
 }
@@ -214,17 +216,71 @@ void EQProcessor::runDynamics(const Block& b, bool sidechainAvailable) noexcept
     }
 }
 
+bool EQProcessor::isAudible(int band, bool soloActive) const noexcept
+{
+    return bands[band].isEnabled() && (!soloActive || isSolo(band));
+}
+
 void EQProcessor::runBands(const Block& b, bool soloActive) noexcept
+{
+    if (referenceCascade)
+    {
+        runBandsReference(b, soloActive);
+        return;
+    }
+
+    // Consecutive bands that filter the left/right pair run as one chain, and so do consecutive
+    // mid/side bands; the chain is flushed wherever the pair changes, which keeps the bands' order.
+    float* l = b.channels[0] + b.start;
+    float* r = b.filtered > 1 ? b.channels[1] + b.start : nullptr;
+    bool chainIsMidSide = false;
+
+    auto flush = [&]
+    {
+        if (chainIsMidSide)
+            cascade.processMidSide(l, r, b.numSamples);
+        else
+            cascade.processStereo(l, r, b.numSamples);
+    };
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        if (!isAudible(i, soloActive))
+            continue;
+
+        auto& band = bands[i];
+        const int states = band.getNumChannels();
+        const int mode = b.filtered == 1 ? (int)EQBand::stereo : band.getChannelMode();
+        const bool midSide = mode == EQBand::mid || mode == EQBand::side;
+
+        // The lane is the state index: left, mid and mono use state 0; right and side state 1.
+        const bool lane0 = 0 < states && (mode == EQBand::stereo || mode == EQBand::left || mode == EQBand::mid);
+        const bool lane1 = 1 < states && b.filtered > 1 &&
+                           (mode == EQBand::stereo || mode == EQBand::right || mode == EQBand::side);
+
+        if (midSide != chainIsMidSide)
+        {
+            flush();
+            chainIsMidSide = midSide;
+        }
+
+        for (int k = 0; k < band.getNumSections(); ++k)
+            cascade.add(band.getSection(k), lane0, lane1);
+    }
+
+    flush();
+}
+
+void EQProcessor::runBandsReference(const Block& b, bool soloActive) noexcept
 {
     const int n = b.numSamples;
 
     for (int i = 0; i < numBands; ++i)
     {
-        auto& band = bands[i];
-
-        if (!band.isEnabled() || (soloActive && !isSolo(i)))
+        if (!isAudible(i, soloActive))
             continue;
 
+        auto& band = bands[i];
         const int states = band.getNumChannels();
         const int mode = band.getChannelMode();
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "dsp/EQBand.h"
-#include "plugin/ParameterTables.h"
+#include "dsp/StereoCascade.h"
+#include "dsp/EngineTables.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -70,6 +71,10 @@ public:
         bypass.store(shouldBeBypassed, std::memory_order_relaxed);
     }
 
+    /** Runs the bands with the plain one-section-at-a-time loop instead of the vector cascade: the
+        reference the fast path is checked against. Not for the audio thread's steady state. */
+    void setReferenceCascade(bool shouldUseReference) noexcept { referenceCascade = shouldUseReference; }
+
     /** 1 for the global "Mid/Side" channel mode, else 0. Kept for the owner; no stage reads it. */
     void setMidSideFlag(int flag) noexcept { midSideFlag = flag; }
 
@@ -97,7 +102,9 @@ private:
     void processPiece(const Block& b, bool sidechainAvailable) noexcept;
     void runDynamics(const Block& b, bool sidechainAvailable) noexcept;
     void runBands(const Block& b, bool soloActive) noexcept;
+    void runBandsReference(const Block& b, bool soloActive) noexcept;
     void runMidSideBand(EQBand& band, int state, const Block& b) noexcept;
+    bool isAudible(int band, bool soloActive) const noexcept;
     void crossfadeToTarget(const Block& b, float targetMix) noexcept;
     bool anySolo() const noexcept;
     bool anyDynamicBand() const noexcept;
@@ -125,6 +132,8 @@ private:
     juce::AudioBuffer<float> soloDry, bypassDry;
     float bypassMix = 0.0f;
     int capacity = 0;
+    StereoCascade cascade;
+    bool referenceCascade = false;
 
     JUCE_DECLARE_NON_COPYABLE(EQProcessor)
 };

@@ -1,4 +1,5 @@
 #include "dsp/PartitionedConvolver.h"
+#include "dsp/ComplexMultiplyAdd.h"
 
 #include <algorithm>
 
@@ -154,22 +155,15 @@ void PartitionedConvolver::computeTail(int slot, std::vector<Complex>& sum) noex
     for (int j = 1; j < numPartitions; ++j)
     {
         const int ring = ((newest - (j - 1)) % numPartitions + numPartitions) % numPartitions;
-        const Complex* x = history.data() + (size_t)ring * (size_t)fftSize;
-        const Complex* h = kernelPartition(slot, j);
-        Complex* acc = sum.data();
-        for (int k = 0; k < fftSize; ++k)
-            acc[k] += x[k] * h[k];
+        complexMultiplyAdd(sum.data(), history.data() + (size_t)ring * (size_t)fftSize, kernelPartition(slot, j),
+                           fftSize);
     }
 }
 
 void PartitionedConvolver::convolveChunk(int slot, const std::vector<Complex>& sum, std::vector<Complex>& out) noexcept
 {
-    const Complex* x = spectrum.data();
-    const Complex* h0 = kernelPartition(slot, 0);
-    const Complex* t = sum.data();
-    Complex* p = product.data();
-    for (int k = 0; k < fftSize; ++k)
-        p[k] = x[k] * h0[k] + t[k];
+    std::copy(sum.begin(), sum.end(), product.begin());
+    complexMultiplyAdd(product.data(), spectrum.data(), kernelPartition(slot, 0), fftSize);
 
     fft->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(product.data()),
                  reinterpret_cast<juce::dsp::Complex<float>*>(out.data()), true);

@@ -1,32 +1,21 @@
 #pragma once
 
+#include "dsp/EngineTables.h"
+
 #include <juce_core/juce_core.h>
 #include <array>
 
-// Choice lists and tables shared by the engine, the presets and the editor. The order of every list
-// is part of the saved state (choices are stored as indices), so never reorder them.
-
-inline const juce::StringArray kTypeNames{"Bell",    "Low Shelf", "High Shelf", "Low Cut",
-                                          "High Cut", "Notch",     "Band Pass",  "Tilt Shelf"};
-
-inline const juce::StringArray kSlopeNames{"6 dB/oct",  "12 dB/oct", "18 dB/oct",
-                                           "24 dB/oct", "48 dB/oct", "96 dB/oct",
-                                           "Brickwall (120 dB/oct)"};
+// Choice lists and tables of the plug-in's parameters, shared by the processor, the presets and the
+// editor; the engine's own (band count, filter types, slopes, band channels) live in dsp/EngineTables.h.
+// The order of every list is part of the saved state (choices are stored as indices), so never reorder them.
 
 inline const juce::StringArray kChanModes{"Stereo", "Mid/Side"};
-
-inline const juce::StringArray kBandChannelNames{"Stereo", "Left", "Right", "Mid", "Side"};
 
 inline const juce::StringArray kProcModeNames{"Zero Latency", "Natural Phase", "Linear Phase"};
 inline const juce::StringArray kOversamplingNames{"1x", "2x", "4x", "8x"};
 inline const juce::StringArray kPhaseFixModeNames{"Safe", "Balanced", "Strong"};
 inline const juce::StringArray kPolarityNames{"Off", "Flip Left", "Flip Right"};
 inline const juce::StringArray kAnalyzerTiltNames{"Flat", "3 dB/oct", "4.5 dB/oct"};
-
-// Slope choice index -> steepness in dB per octave.
-inline constexpr std::array<int, 7> kSlopeDbPerOct{6, 12, 18, 24, 48, 96, 120};
-
-inline constexpr int kNumBands = 24;
 
 // Per-band parameter keys in creation order; the index doubles as the slot in the cached pointer table.
 enum BandKey

@@ -1,0 +1,114 @@
+#include "dsp/StereoCascade.h"
+
+#include <algorithm>
+
+namespace
+{
+// A section that leaves a lane exactly unchanged: numerator equal to denominator and no memory.
+bool isIdentityOn(const Biquad& s, int lane) noexcept
+{
+    return s.b0 == 1.0 && s.b1 == s.a1 && s.b2 == s.a2 && s.s1[lane] == 0.0 && s.s2[lane] == 0.0;
+}
+} // namespace
+
+void StereoCascade::prepare(int maxBlockSamples)
+{
+    capacity = std::max(1, maxBlockSamples);
+    frames.assign((size_t)capacity * 2, 0.0);
+    count = 0;
+}
+
+void StereoCascade::add(Biquad& section, bool lane0, bool lane1) noexcept
+{
+    const bool lane[2] = {lane0 && !isIdentityOn(section, 0), lane1 && !isIdentityOn(section, 1)};
+    if ((!lane[0] && !lane[1]) || count >= maxChainSections)
+        return;
+
+    auto& dst = sections[(size_t)count];
+    for (int l = 0; l < 2; ++l)
+    {
+        // A lane that is not filtered runs an identity with zero memory: it passes the samples
+        // through exactly and its zeros are never written back.
+        const bool on = lane[l];
+        dst.b0[l] = on ? section.b0 : 1.0;
+        dst.b1[l] = on ? section.b1 : 0.0;
+        dst.b2[l] = on ? section.b2 : 0.0;
+        dst.a1[l] = on ? section.a1 : 0.0;
+        dst.a2[l] = on ? section.a2 : 0.0;
+        dst.s1[l] = on ? section.s1[l] : 0.0;
+        dst.s2[l] = on ? section.s2[l] : 0.0;
+    }
+
+    bindings[(size_t)count] = {&section, {lane[0], lane[1]}};
+    ++count;
+}
+
+void StereoCascade::run(int numSamples) noexcept
+{
+    runKernel(sections.data(), count, frames.data(), numSamples);
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& b = bindings[(size_t)k];
+        const auto& src = sections[(size_t)k];
+        for (int l = 0; l < 2; ++l)
+            if (b.lane[l])
+            {
+                b.section->s1[l] = src.s1[l];
+                b.section->s2[l] = src.s2[l];
+            }
+    }
+
+    count = 0;
+}
+
+template <typename Encode, typename Decode>
+void StereoCascade::runOver(int numSamples, Encode&& encode, Decode&& decode) noexcept
+{
+    const int n = std::min(numSamples, capacity);
+    if (count > 0 && n > 0)
+    {
+        double* f = frames.data();
+        for (int i = 0; i < n; ++i)
+            encode(i, f + 2 * i);
+        run(n);
+        for (int i = 0; i < n; ++i)
+            decode(i, f + 2 * i);
+    }
+    count = 0;
+}
+
+void StereoCascade::processStereo(float* left, float* right, int numSamples) noexcept
+{
+    runOver(
+        numSamples,
+        [&](int i, double* frame)
+        {
+            frame[0] = left[i];
+            frame[1] = right != nullptr ? right[i] : 0.0;
+        },
+        [&](int i, const double* frame)
+        {
+            left[i] = (float)frame[0];
+            if (right != nullptr)
+                right[i] = (float)frame[1];
+        });
+}
+
+void StereoCascade::processMidSide(float* left, float* right, int numSamples) noexcept
+{
+    // The encoding rounds to float like the samples of the plain path do.
+    runOver(
+        numSamples,
+        [&](int i, double* frame)
+        {
+            frame[0] = (left[i] + right[i]) * 0.5f;
+            frame[1] = (left[i] - right[i]) * 0.5f;
+        },
+        [&](int i, const double* frame)
+        {
+            const float m = (float)frame[0], s = (float)frame[1];
+            left[i] = m + s;
+            right[i] = m - s;
+        });
+}
