@@ -38,7 +38,7 @@ private:
         processor.processBlock(buffer, midi);
     }
 
-    /** Independent noise per channel whose level swells between about -16 and -6 dBFS over 1.7 s, so
+    /** Noise whose level swells between about -16 and -6 dBFS over 1.7 s, so
         the meters keep moving; the Bell's boost drives it past full scale. */
     void fillProgramme()
     {
@@ -46,8 +46,10 @@ private:
         {
             const double t = (double)position / 48000.0;
             const auto amplitude = (float)(0.35 + 0.35 * (0.5 + 0.5 * std::sin(juce::MathConstants<double>::twoPi * t / 1.7)));
+            // Mostly shared between the channels, as in a mix, so only the tonal problem is flagged.
+            const float shared = random.nextFloat() * 2.0f - 1.0f;
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                buffer.setSample(ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+                buffer.setSample(ch, i, amplitude * (0.8f * shared + 0.2f * (random.nextFloat() * 2.0f - 1.0f)));
         }
     }
 

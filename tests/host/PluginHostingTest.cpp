@@ -351,7 +351,8 @@ TEST(RenderTool, BadInputIsAOneLineErrorAndWritesNothing)
         {"screenshot report alone", {"--screenshot", "shot.png", "--report"}, "needs INPUT and OUTPUT"},
         {"screenshot folder", {"--screenshot", "/nonexistent/dir/shot.png", in, out}, "does not exist"},
         {"master check alone", {"--master-check", in, out}, "--master-check only applies to --screenshot"},
-        {"master check analysed", {"--master-check", "--analyze", in}, "--master-check"},
+        {"master check analysed", {"--master-check", "--analyze", in}, "--master-check only applies"},
+        {"size analysed", {"--analyze", "--size", "900x525", in}, "--size only applies"},
     };
 
     for (const auto& c : cases)
@@ -420,10 +421,11 @@ TEST(RenderTool, ScreenshotAfterARenderShowsMetersProblemsAndTheMasterCheck)
         ASSERT_NE(writer, nullptr);
         writer->writeFromAudioSampleBuffer(loud, 0, loud.getNumSamples());
     }
-    juce::String xml = "<KELVO_EQ><PARAM id=\"b1_on\" value=\"1\"/><PARAM id=\"b1_type\" value=\"0\"/>"
-                       "<PARAM id=\"b1_freq\" value=\"290\"/><PARAM id=\"b1_gain\" value=\"14\"/>"
-                       "<PARAM id=\"b1_q\" value=\"1.2\"/>";
-    for (int b = 2; b <= 24; ++b)
+    // Band 1 (id b0) a strong Bell on the low mids, every other band off.
+    juce::String xml = "<KELVO_EQ><PARAM id=\"b0_on\" value=\"1\"/><PARAM id=\"b0_type\" value=\"0\"/>"
+                       "<PARAM id=\"b0_freq\" value=\"290\"/><PARAM id=\"b0_gain\" value=\"14\"/>"
+                       "<PARAM id=\"b0_q\" value=\"1.2\"/>";
+    for (int b = 1; b < 24; ++b)
         xml << "<PARAM id=\"b" << b << "_on\" value=\"0\"/>";
     const auto state = scratch.dir.getChildFile("mud.xml");
     state.replaceWithText(xml + "</KELVO_EQ>");
