@@ -7,19 +7,28 @@ import sys
 import time
 
 
+def start_window_manager():
+    wm = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"])
+    time.sleep(1.0)
+    return wm
+
+
 class Driver:
-    def __init__(self, host, out, state_name, host_args=()):
+    def __init__(self, host, out, state_name, host_args=(), env=None, own_window_manager=True):
+        """A driver that runs several hosts one after another keeps one window manager running for all of
+        them (own_window_manager False and start_window_manager() once): Xvfb resets when its last client
+        leaves, and a client that connects meanwhile is refused."""
         self.out = out
         os.makedirs(out, exist_ok=True)
         self.state_path = os.path.join(out, state_name)
         self.failure_name = os.path.splitext(state_name)[0] + "-failure.png"
         if os.path.exists(self.state_path):
             os.remove(self.state_path)
-        self.wm = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"])
-        time.sleep(1.0)
+        self.wm = start_window_manager() if own_window_manager else None
         self.log_path = os.path.join(out, os.path.splitext(state_name)[0] + ".log")
         self.log = open(self.log_path, "w")
-        self.host = subprocess.Popen([host, *host_args, self.state_path], stdout=self.log, stderr=subprocess.STDOUT)
+        self.host = subprocess.Popen([host, *host_args, self.state_path], stdout=self.log, stderr=subprocess.STDOUT,
+                                     env=env)
 
     def fail(self, message):
         print("FAIL:", message)
@@ -67,7 +76,8 @@ class Driver:
         except subprocess.TimeoutExpired:
             self.host.kill()
             code = None
-        self.wm.terminate()
+        if self.wm:
+            self.wm.terminate()
         self.log.close()
         with open(self.log_path) as f:
             return code, f.read()
@@ -79,7 +89,8 @@ class Driver:
                 self.host.wait(5)
             except subprocess.TimeoutExpired:
                 self.host.kill()
-        self.wm.terminate()
+        if self.wm:
+            self.wm.terminate()
 
 
 def check_clean_exit(driver):
