@@ -1,36 +1,74 @@
-// kelvo-editor-window STATE_FILE: the editor in a real desktop window, for tests that drive it with real X
-// input events. A background thread plays silent blocks through the processor as a host's audio thread
-// would (so the engine, and with it the graph, follows the parameters), and every 100 ms the program
-// writes STATE_FILE as JSON: every band's on, freq, gain and q and where its node is on the screen, the undo
-// history (newest first), and the screen positions a driver needs (the graph's plot and its mapping to the
-// screen, the band panel's frequency value box and the UNDO button). It starts with every band off and runs
-// until its window is closed.
+// kelvo-editor-window [--programme] [--default-state] STATE_FILE
+// kelvo-editor-window --plugin VST3_PATH_OR_LV2_URI STATE_FILE
+//
+// The editor in a real desktop window, for tests that drive it with real X input events or look at it. A
+// background thread plays blocks through the processor in real time as a host's audio thread would (so the
+// engine, and with it the graph, follows the parameters), and every 100 ms the program writes STATE_FILE
+// as JSON: the editor's place on the screen and, for the processor linked into this program, every band's
+// on, freq, gain and q and where its node is on the screen, the undo history (newest first), and the screen
+// positions a driver needs (the graph's plot and its mapping to the screen, the band panel's frequency
+// value box, the UNDO button, the meter panel and its two bars' tracks, and each problem zone's marker with
+// its current finding). It runs until its window is closed.
+//
+// The linked processor starts with every band off (with --default-state, as a new instance starts); the
+// blocks are silent, or with --programme a loud, swelling stereo noise that clips, through band 1 set as a
+// strong low-mid Bell, so the meters move and the problem bar flags MUD. With --plugin a built VST3 or LV2
+// is loaded through the framework's hosting as a DAW loads it, in its default state, and shows its own
+// editor, fed silence.
 #include "gui/PluginEditor.h"
+#include "gui/model/MeterPanelLayout.h"
+#include "gui/model/SegmentedBarMeter.h"
+#include "PluginLoader.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace
 {
-/** Silent blocks at 48 kHz in real time, from a thread of its own. */
-class SilentAudio : private juce::HighResolutionTimer
+/** Blocks of 10 ms at 48 kHz in real time, from a thread of its own: silence, or the loud programme. */
+class HostAudio : private juce::HighResolutionTimer
 {
 public:
-    explicit SilentAudio(KelvoEQAudioProcessor& p) : processor(p) { startTimer(10); }
-    ~SilentAudio() override { stopTimer(); }
+    HostAudio(juce::AudioProcessor& p, int channels, bool loud) : processor(p), programme(loud), buffer(channels, 480)
+    {
+        startTimer(10);
+    }
+    ~HostAudio() override { stopTimer(); }
 
 private:
     void hiResTimerCallback() override
     {
         buffer.clear();
+        if (programme)
+            fillProgramme();
         processor.processBlock(buffer, midi);
     }
 
-    KelvoEQAudioProcessor& processor;
-    juce::AudioBuffer<float> buffer{2, 480};
+    /** Noise whose level swells between about -16 and -6 dBFS over 1.7 s, so
+        the meters keep moving; the Bell's boost drives it past full scale. */
+    void fillProgramme()
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i, ++position)
+        {
+            const double t = (double)position / 48000.0;
+            const auto amplitude = (float)(0.35 + 0.35 * (0.5 + 0.5 * std::sin(juce::MathConstants<double>::twoPi * t / 1.7)));
+            // Mostly shared between the channels, as in a mix, so only the tonal problem is flagged.
+            const float shared = random.nextFloat() * 2.0f - 1.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample(ch, i, amplitude * (0.8f * shared + 0.2f * (random.nextFloat() * 2.0f - 1.0f)));
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    const bool programme;
+    juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+    juce::Random random{17};
+    juce::int64 position = 0;
 };
 
 juce::var point(juce::Component& c, juce::Point<float> local)
@@ -39,20 +77,39 @@ juce::var point(juce::Component& c, juce::Point<float> local)
     return juce::Array<juce::var>{p.x, p.y};
 }
 
+juce::var rectangle(juce::Rectangle<int> r)
+{
+    return juce::Array<juce::var>{r.getX(), r.getY(), r.getWidth(), r.getHeight()};
+}
+
+/** The editor at its own size in the window's top left corner: the window manager may make the window
+    any size (matchbox fills the screen), while a picture of the editor should not depend on that. */
 class Window : public juce::DocumentWindow
 {
 public:
-    explicit Window(juce::AudioProcessorEditor* editor)
+    explicit Window(juce::AudioProcessorEditor* editorIn)
         : juce::DocumentWindow("KELVO EQ editor test", juce::Colours::black,
-                               juce::DocumentWindow::closeButton)
+                               juce::DocumentWindow::closeButton),
+          editor(editorIn)
     {
         setUsingNativeTitleBar(true);
-        setContentOwned(editor, true);
+        holder.addAndMakeVisible(*editor);
+        holder.setSize(editor->getWidth(), editor->getHeight());
+        setContentNonOwned(&holder, true);
         setResizable(true, false);
-        centreWithSize(getWidth(), getHeight());
+        setTopLeftPosition(0, 0); // where matchbox puts it anyway, so the editor is where it is reported
         setVisible(true);
     }
+    ~Window() override
+    {
+        clearContentComponent();
+        editor.reset();
+    }
     void closeButtonPressed() override { juce::JUCEApplication::quit(); }
+
+private:
+    juce::Component holder;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
 class Host : public juce::JUCEApplication, private juce::Timer
@@ -64,27 +121,91 @@ public:
 
     void initialise(const juce::String& commandLine) override
     {
-        stateFile = juce::File::getCurrentWorkingDirectory().getChildFile(commandLine.unquoted().trim());
-        if (commandLine.trim().isEmpty())
+        auto args = juce::StringArray::fromTokens(commandLine, true);
+        const bool loud = args.contains("--programme");
+        const bool defaults = args.contains("--default-state");
+        juce::String plugin;
+        if (const int at = args.indexOf("--plugin"); at >= 0 && at + 1 < args.size())
         {
-            std::cerr << "usage: kelvo-editor-window STATE_FILE\n";
+            plugin = args[at + 1].unquoted();
+            args.removeRange(at, 2);
+        }
+        args.removeString("--programme");
+        args.removeString("--default-state");
+        if (args.size() != 1 || (plugin.isNotEmpty() && loud))
+        {
+            std::cerr << "usage: kelvo-editor-window [--programme] [--default-state] STATE_FILE\n"
+                         "       kelvo-editor-window --plugin VST3_PATH_OR_LV2_URI STATE_FILE\n";
             setApplicationReturnValue(2);
             quit();
             return;
         }
-        processor = std::make_unique<KelvoEQAudioProcessor>();
-        for (int b = 0; b < 24; ++b)
-            if (auto* on = processor->apvts.getParameter(KelvoEQAudioProcessor::bandID(b, "on")))
-                on->setValueNotifyingHost(0.0f);
-        processor->setRateAndBufferSizeDetails(48000.0, 480);
-        processor->prepareToPlay(48000.0, 480);
-        processor->apvts.copyState();
-        processor->undoManager.clearUndoHistory();
-        audio = std::make_unique<SilentAudio>(*processor);
-
-        editor = new KelvoEQAudioProcessorEditor(*processor);
+        stateFile = juce::File::getCurrentWorkingDirectory().getChildFile(args[0].unquoted());
+        if (plugin.isNotEmpty())
+        {
+            // A built plug-in loaded as a host loads it, in its default state, with its own editor.
+            auto loaded = loadProcessor(plugin, 48000.0, 480);
+            if (loaded.processor == nullptr)
+            {
+                std::cerr << "kelvo-editor-window: " << loaded.error << "\n";
+                setApplicationReturnValue(1);
+                quit();
+                return;
+            }
+            processor = std::move(loaded.processor);
+            // Stereo in and out with the sidechain off, as the render tool sets it up.
+            juce::String error;
+            if (!applyLayout(*processor, 2, 0, error))
+            {
+                std::cerr << "kelvo-editor-window: " << error << "\n";
+                setApplicationReturnValue(1);
+                quit();
+                return;
+            }
+            processor->setRateAndBufferSizeDetails(48000.0, 480);
+            processor->prepareToPlay(48000.0, 480);
+            audio = std::make_unique<HostAudio>(*processor, hostBufferChannels(*processor), false);
+            editor = processor->createEditorIfNeeded();
+        }
+        else
+        {
+            auto linked = std::make_unique<KelvoEQAudioProcessor>();
+            kelvo = linked.get();
+            processor = std::move(linked);
+            prepareLinked(loud, defaults);
+            audio = std::make_unique<HostAudio>(*processor, 2, loud);
+            kelvoEditor = new KelvoEQAudioProcessorEditor(*kelvo);
+            editor = kelvoEditor;
+        }
+        if (editor == nullptr)
+        {
+            std::cerr << "kelvo-editor-window: the plug-in has no editor\n";
+            setApplicationReturnValue(1);
+            quit();
+            return;
+        }
         window = std::make_unique<Window>(editor);
         startTimer(100);
+    }
+
+    /** Every band off (or the default state), band 1 the low-mid boost for the loud programme. */
+    void prepareLinked(bool loud, bool defaults)
+    {
+        if (!defaults)
+            for (int b = 0; b < 24; ++b)
+                if (auto* on = kelvo->apvts.getParameter(KelvoEQAudioProcessor::bandID(b, "on")))
+                    on->setValueNotifyingHost(0.0f);
+        if (loud)
+            for (const auto& [key, value] : {std::pair<const char*, float>{"on", 1.0f}, {"type", 0.0f},
+                                             {"freq", 290.0f}, {"gain", 14.0f}, {"q", 1.2f}})
+            {
+                auto* p = kelvo->apvts.getParameter(KelvoEQAudioProcessor::bandID(0, key));
+                p->setValueNotifyingHost(p->convertTo0to1(value));
+            }
+        kelvo->setRateAndBufferSizeDetails(48000.0, 480);
+        kelvo->prepareToPlay(48000.0, 480);
+        kelvo->apvts.copyState();
+        kelvo->undoManager.clearUndoHistory();
     }
 
     void shutdown() override
@@ -102,6 +223,14 @@ private:
     void timerCallback() override
     {
         auto* state = new juce::DynamicObject();
+        state->setProperty("editor", rectangle(editor->getScreenBounds()));
+        if (kelvo != nullptr)
+            describeLinked(*state);
+        stateFile.replaceWithText(juce::JSON::toString(juce::var(state)));
+    }
+
+    void describeLinked(juce::DynamicObject& state)
+    {
         juce::Array<juce::var> bands;
         for (int b = 0; b < 24; ++b)
         {
@@ -109,22 +238,22 @@ private:
             for (const char* key : {"on", "freq", "gain", "q"})
                 band->setProperty(
                     key,
-                    processor->apvts.getRawParameterValue(KelvoEQAudioProcessor::bandID(b, key))->load());
+                    kelvo->apvts.getRawParameterValue(KelvoEQAudioProcessor::bandID(b, key))->load());
             // Where its node is drawn, on the screen.
-            const auto& engineBand = processor->eq.getBand(b);
-            const GraphGeometry geometry(editor->getGraph().getWidth(), editor->getGraph().getHeight());
+            const auto& engineBand = kelvo->eq.getBand(b);
+            const GraphGeometry geometry(kelvoEditor->getGraph().getWidth(), kelvoEditor->getGraph().getHeight());
             band->setProperty("node",
-                              point(editor->getGraph(), {geometry.xForFreq(engineBand.getTargetFrequency()),
-                                                         geometry.yForDb(editor->getGraph().nodeLevel(b))}));
+                              point(kelvoEditor->getGraph(), {geometry.xForFreq(engineBand.getTargetFrequency()),
+                                                         geometry.yForDb(kelvoEditor->getGraph().nodeLevel(b))}));
             bands.add(juce::var(band));
         }
-        state->setProperty("bands", bands);
+        state.setProperty("bands", bands);
         juce::Array<juce::var> undo;
-        for (const auto& name : processor->undoManager.getUndoDescriptions())
+        for (const auto& name : kelvo->undoManager.getUndoDescriptions())
             undo.add(name);
-        state->setProperty("undo", undo);
+        state.setProperty("undo", undo);
 
-        auto& graph = editor->getGraph();
+        auto& graph = kelvoEditor->getGraph();
         const GraphGeometry geometry(graph.getWidth(), graph.getHeight());
         auto* plot = new juce::DynamicObject();
         plot->setProperty("left", geometry.left);
@@ -133,22 +262,42 @@ private:
         plot->setProperty("height", geometry.ph);
         plot->setProperty("origin", point(graph, {0.0f, 0.0f}));
         plot->setProperty("unit", point(graph, {1000.0f, 1000.0f})); // with origin: the scale to the screen
-        state->setProperty("graph", juce::var(plot));
-        auto& box = editor->getBandPanel().getValueBox(0);
-        state->setProperty("freqBox", point(box, box.getLocalBounds().getCentre().toFloat()));
-        auto& undoButton = editor->getTopBar().getUndoButton();
-        state->setProperty("undoButton",
+        state.setProperty("graph", juce::var(plot));
+        auto& box = kelvoEditor->getBandPanel().getValueBox(0);
+        state.setProperty("freqBox", point(box, box.getLocalBounds().getCentre().toFloat()));
+        auto& undoButton = kelvoEditor->getTopBar().getUndoButton();
+        state.setProperty("undoButton",
                            point(undoButton, undoButton.getLocalBounds().getCentre().toFloat()));
-        state->setProperty("selectedBand", graph.selectedBand);
-        state->setProperty("panelBand", editor->getBandPanel().getSelectedBand());
-
-        stateFile.replaceWithText(juce::JSON::toString(juce::var(state)));
+        auto& meters = kelvoEditor->getMeterPanel();
+        const auto meterArea = meters.getScreenBounds();
+        state.setProperty("meters", rectangle(meterArea));
+        // The loudness and true-peak bars' tracks, where their segments light up.
+        const auto meterLayout = MeterPanelLayout::forSize(meters.getWidth(), meters.getHeight());
+        juce::Array<juce::var> tracks;
+        for (const auto& [area, subText] : {std::pair{meterLayout.loudness, true}, {meterLayout.truePeakBar, false}})
+            tracks.add(rectangle(meters.localAreaToGlobal(SegmentedBarMeter::layout(area, subText).track).toNearestInt()));
+        state.setProperty("meterTracks", tracks);
+        // Each zone's marker in the problem bar, where a click on a flagged zone lands.
+        juce::Array<juce::var> zones;
+        for (const auto& z : graph.getProblems().getZones())
+        {
+            auto* zone = new juce::DynamicObject();
+            zone->setProperty("name", juce::String(z.name));
+            zone->setProperty("level", z.level);
+            zone->setProperty("marker", point(graph, {geometry.xForFreq(z.centreHz), geometry.h - 32.0f}));
+            zones.add(juce::var(zone));
+        }
+        state.setProperty("zones", zones);
+        state.setProperty("selectedBand", graph.selectedBand);
+        state.setProperty("panelBand", kelvoEditor->getBandPanel().getSelectedBand());
     }
 
     juce::File stateFile;
-    std::unique_ptr<KelvoEQAudioProcessor> processor;
-    std::unique_ptr<SilentAudio> audio;
-    KelvoEQAudioProcessorEditor* editor = nullptr; // owned by the window
+    std::unique_ptr<juce::AudioProcessor> processor;
+    KelvoEQAudioProcessor* kelvo = nullptr; // the linked processor; null for a loaded plug-in
+    std::unique_ptr<HostAudio> audio;
+    juce::AudioProcessorEditor* editor = nullptr; // owned by the window
+    KelvoEQAudioProcessorEditor* kelvoEditor = nullptr;
     std::unique_ptr<Window> window;
 };
 } // namespace

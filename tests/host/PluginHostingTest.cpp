@@ -5,6 +5,11 @@
 #include "plugin/InstanceBus.h"
 #include "Renderer.h"
 #include "TestSignals.h"
+#include "gui/GraphGeometry.h"
+#include "gui/KelvoColours.h"
+#include "gui/PluginEditor.h"
+#include "gui/model/MeterPanelLayout.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -347,6 +352,9 @@ TEST(RenderTool, BadInputIsAOneLineErrorAndWritesNothing)
         {"screenshot of a plug-in", {"--screenshot", "shot.png", "--plugin", in, in, out}, "--plugin"},
         {"screenshot report alone", {"--screenshot", "shot.png", "--report"}, "needs INPUT and OUTPUT"},
         {"screenshot folder", {"--screenshot", "/nonexistent/dir/shot.png", in, out}, "does not exist"},
+        {"master check alone", {"--master-check", in, out}, "--master-check only applies to --screenshot"},
+        {"master check analysed", {"--master-check", "--analyze", in}, "--master-check only applies"},
+        {"size analysed", {"--analyze", "--size", "900x525", in}, "--size only applies"},
     };
 
     for (const auto& c : cases)
@@ -397,6 +405,101 @@ TEST(RenderTool, ScreenshotDrawsTheEditor)
         for (int x = 100; x < 1150; x += 2)
             changed += stillImage.getPixelAt(x, y) != renderedImage.getPixelAt(x, y) ? 1 : 0;
     EXPECT_GT(changed, 2000);
+}
+
+// After a render of a loud programme through a strong low-mid boost, the screenshot shows the end of it:
+// lit meters with the clip light, MUD flagged in the problem bar, and with --master-check the card over
+// the graph, which changes nothing else in the picture.
+TEST(RenderTool, ScreenshotAfterARenderShowsMetersProblemsAndTheMasterCheck)
+{
+    ScratchDir scratch;
+    juce::AudioBuffer<float> loud(2, (int)(3.0 * kRate));
+    testsignals::fillNoise(loud, 0.7f, 5);
+    const auto input = scratch.dir.getChildFile("loud.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(input.createOutputStream().release(), kRate, 2, 24, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        writer->writeFromAudioSampleBuffer(loud, 0, loud.getNumSamples());
+    }
+    // Band 1 (id b0) a strong Bell on the low mids, every other band off.
+    juce::String xml = "<KELVO_EQ><PARAM id=\"b0_on\" value=\"1\"/><PARAM id=\"b0_type\" value=\"0\"/>"
+                       "<PARAM id=\"b0_freq\" value=\"290\"/><PARAM id=\"b0_gain\" value=\"14\"/>"
+                       "<PARAM id=\"b0_q\" value=\"1.2\"/>";
+    for (int b = 1; b < 24; ++b)
+        xml << "<PARAM id=\"b" << b << "_on\" value=\"0\"/>";
+    const auto state = scratch.dir.getChildFile("mud.xml");
+    state.replaceWithText(xml + "</KELVO_EQ>");
+
+    const auto still = scratch.dir.getChildFile("still.png");
+    const auto after = scratch.dir.getChildFile("after.png");
+    const auto card = scratch.dir.getChildFile("card.png");
+    auto run = runTool({"--screenshot", still.getFullPathName(), "--state", state.getFullPathName()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& [shot, extra] : {std::pair<juce::File, juce::String>{after, {}}, {card, "--master-check"}})
+    {
+        juce::StringArray args{"--screenshot", shot.getFullPathName(), "--state", state.getFullPathName(), "--quiet"};
+        if (extra.isNotEmpty())
+            args.add(extra);
+        args.addArray({input.getFullPathName(), scratch.dir.getChildFile("out.wav").getFullPathName()});
+        run = runTool(args);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+    }
+    const auto stillImage = juce::ImageFileFormat::loadFrom(still);
+    const auto afterImage = juce::ImageFileFormat::loadFrom(after);
+    const auto cardImage = juce::ImageFileFormat::loadFrom(card);
+    ASSERT_EQ(afterImage.getBounds(), juce::Rectangle<int>(0, 0, 1400, 820));
+    ASSERT_EQ(cardImage.getBounds(), afterImage.getBounds());
+
+    // Where things are, from the editor built into this binary at the same size.
+    KelvoEQAudioProcessor layoutProcessor;
+    KelvoEQAudioProcessorEditor editor(layoutProcessor);
+    editor.setSize(1400, 820);
+    auto& graph = editor.getGraph();
+    const GraphGeometry geo(graph.getWidth(), graph.getHeight());
+    auto pixelAt = [](const juce::Image& image, juce::Point<float> p) { return image.getPixelAt(juce::roundToInt(p.x), juce::roundToInt(p.y)); };
+    auto isWarm = [](juce::Colour c) {
+        auto distance = [c](juce::Colour r) {
+            return juce::square(c.getRed() - r.getRed()) + juce::square(c.getGreen() - r.getGreen()) +
+                   juce::square(c.getBlue() - r.getBlue());
+        };
+        return distance(KelvoColours::warm) < juce::jmin(distance(KelvoColours::good), distance(KelvoColours::amber),
+                                                         distance(KelvoColours::panel));
+    };
+    const auto mudDot = editor.getLocalPoint(&graph, juce::Point<float>(geo.xForFreq(300.0f) + 1.8f, geo.h - 31.0f));
+    const auto clipLight = editor.getLocalPoint(&editor.getMeterPanel(),
+                                                MeterPanelLayout::forSize(MeterPanel::designWidth, MeterPanel::designHeight)
+                                                    .clipLightRow.getCentre());
+    EXPECT_FALSE(isWarm(pixelAt(stillImage, mudDot)));
+    EXPECT_FALSE(isWarm(pixelAt(stillImage, clipLight)));
+    EXPECT_TRUE(isWarm(pixelAt(afterImage, mudDot)));
+    EXPECT_TRUE(isWarm(pixelAt(afterImage, clipLight)));
+
+    // The meter strip lights up after the render.
+    const auto meters = editor.getMeterPanel().getBoundsInParent();
+    int lit = 0;
+    for (int y = meters.getY(); y < meters.getBottom(); y += 2)
+        for (int x = meters.getX(); x < meters.getRight(); x += 2)
+            lit += stillImage.getPixelAt(x, y) != afterImage.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(lit, meters.getWidth() * meters.getHeight() / 40);
+
+    // The card covers its own rectangle and changes nothing outside it (the problem bar's pulse aside,
+    // which follows the clock: its row is left out).
+    const auto cardArea = editor.getMasterCheck().getBoundsInParent();
+    const auto pulseRow = editor.getLocalArea(&graph, juce::Rectangle<float>(0.0f, geo.h - 41.0f, geo.w, 18.0f)).toNearestIntEdges();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 820; ++y)
+        for (int x = 0; x < 1400; ++x)
+        {
+            const bool differs = afterImage.getPixelAt(x, y) != cardImage.getPixelAt(x, y);
+            if (cardArea.contains(x, y))
+                inside += differs ? 1 : 0;
+            else if (!pulseRow.contains(x, y))
+                outside += differs ? 1 : 0;
+        }
+    EXPECT_GT(inside, cardArea.getWidth() * cardArea.getHeight() / 2);
+    EXPECT_EQ(outside, 0);
 }
 
 // An instance with an open editor in another process (a peer that publishes on the instance bus) shows

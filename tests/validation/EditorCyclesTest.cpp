@@ -1,5 +1,5 @@
-// The editor opened and closed again and again while audio runs on its own thread and another thread
-// moves parameters, as a host does when the user toggles the plug-in window during playback. The
+// The editor opened, resized and closed again and again while audio runs on its own thread and another
+// thread moves parameters, as a host does when the user toggles the plug-in window during playback. The
 // processor built into this binary is used: a hosted plug-in's editor needs a window system.
 
 #include "Soak.h"
@@ -12,11 +12,21 @@
 #include <cmath>
 #include <thread>
 
-TEST(ValidationEditor, OpensAndClosesWhileAudioRunsAndParametersChange)
+class ValidationEditor : public ::testing::TestWithParam<int>
+{
+};
+
+// In each processing mode (Zero Latency, Natural Phase, Linear Phase), with the meters, the problem
+// detector and the master check card running on what the audio thread measures.
+TEST_P(ValidationEditor, OpensResizesAndClosesWhileAudioRunsAndParametersChange)
 {
     KelvoEQAudioProcessor processor;
+    auto* mode = processor.apvts.getParameter("procMode");
+    ASSERT_NE(mode, nullptr);
+    mode->setValueNotifyingHost(mode->convertTo0to1((float)GetParam()));
     processor.setRateAndBufferSizeDetails(48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
+    soak::pumpMessages(50); // the engine settles into the mode before the first editor opens
 
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
@@ -57,12 +67,15 @@ TEST(ValidationEditor, OpensAndClosesWhileAudioRunsAndParametersChange)
         ASSERT_NE(editor, nullptr);
         EXPECT_TRUE(processor.editorOpen.load());
         EXPECT_EQ(processor.getActiveEditor(), editor.get());
-        editor->setSize(cycle % 2 == 0 ? 1400 : 900, cycle % 2 == 0 ? 820 : 525);
-        for (int paint = 0; paint < 3; ++paint)
+        static_cast<KelvoEQAudioProcessorEditor&>(*editor).showMasterCheck(cycle % 3 != 2);
+        for (int paint = 0; paint < 4; ++paint)
         {
+            // Resized while open too, as a user drags the window's corner.
+            const bool large = (cycle + paint / 2) % 2 == 0;
+            editor->setSize(large ? 1400 : 900, large ? 820 : 525);
             juce::Graphics g(frame);
             editor->paintEntireComponent(g, true);
-            soak::pumpMessages(20); // the editor's and graph's timers run meanwhile
+            soak::pumpMessages(20); // the editor's and panels' timers run meanwhile
         }
         editor.reset();
         EXPECT_FALSE(processor.editorOpen.load());
@@ -74,4 +87,10 @@ TEST(ValidationEditor, OpensAndClosesWhileAudioRunsAndParametersChange)
     automation.join();
     EXPECT_GT(blocks.load(), 100);
     EXPECT_TRUE(finite.load());
+    EXPECT_EQ(juce::roundToInt(mode->convertFrom0to1(mode->getValue())), GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, ValidationEditor, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& mode) {
+                             return std::string(mode.param == 0 ? "ZeroLatency" : mode.param == 1 ? "NaturalPhase" : "LinearPhase");
+                         });

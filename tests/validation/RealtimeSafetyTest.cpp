@@ -5,6 +5,7 @@
 #include "RealtimeProbe.h"
 #include "PluginLoader.h"
 #include "ValidationSupport.h"
+#include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 using namespace validation;
@@ -26,11 +27,13 @@ struct ProbeResult
 class ProbedAudioThread
 {
 public:
-    ProbedAudioThread(KelvoEQAudioProcessor& processorIn, int warmUpBlocks, int measuredBlocks)
+    /** `pauseMs` between blocks paces the thread so the message thread's timers run many times during the
+        measurement. */
+    ProbedAudioThread(KelvoEQAudioProcessor& processorIn, int warmUpBlocks, int measuredBlocks, int pauseMs = 0)
         : processor(processorIn)
     {
         thread = std::thread(
-            [this, warmUpBlocks, measuredBlocks]
+            [this, warmUpBlocks, measuredBlocks, pauseMs]
             {
                 juce::AudioBuffer<float> buffer(hostBufferChannels(processor), kBlock);
                 juce::MidiBuffer midi;
@@ -65,6 +68,8 @@ public:
                         result.output.scan(buffer, processor.getMainBusNumOutputChannels(), kBlock);
                         ++result.blocks;
                     }
+                    if (pauseMs > 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
                 }
                 result.allocations = probe.allocations();
                 result.frees = probe.frees();
@@ -109,7 +114,12 @@ struct Instance
         applyBusySetting(processor);
         processor.prepareToPlay(kRate, kBlock);
         if (withEditor)
+        {
             editor.reset(processor.createEditor());
+            // The whole editor live: the meter panel, the problem detector and the master check card all
+            // read the analysis on the message thread while the audio thread writes it.
+            static_cast<KelvoEQAudioProcessorEditor&>(*editor).showMasterCheck(true);
+        }
     }
     ~Instance() { editor.reset(); }
 
@@ -194,8 +204,18 @@ TEST_P(RealtimeSafety, BlockRoutineNeverAllocatesOrBlocks)
 {
     Instance instance(GetParam().structure, GetParam().editorOpen);
     ASSERT_EQ(instance.processor.editorOpen.load(), GetParam().editorOpen);
-    const auto result = ProbedAudioThread(instance.processor, 40, 200).waitForResult();
+    // With the editor, about real-time pace (a 512-sample block is 10.7 ms at 48 kHz), so its timers
+    // tick dozens of times while the blocks are measured.
+    const auto result = ProbedAudioThread(instance.processor, 40, 200, GetParam().editorOpen ? 5 : 0).waitForResult();
     EXPECT_EQ(result.blocks, 200);
+    if (auto* editor = dynamic_cast<KelvoEQAudioProcessorEditor*>(instance.editor.get()))
+    {
+        // The panels really ran on what the audio thread measured.
+        EXPECT_GT(editor->getMeterPanel().getBallistics().truePeak(), -60.0f);
+        EXPECT_TRUE(editor->getGraph().getProblems().getWarningText().isNotEmpty());
+        EXPECT_TRUE(editor->getMasterCheck().isVisible());
+        EXPECT_GT(editor->getMasterCheck().getCard().truePeak(), MasterCheck::kDisplayFloor);
+    }
     EXPECT_EQ(result.allocations, 0);
     EXPECT_EQ(result.frees, 0);
     EXPECT_EQ(result.blockingCalls, 0);

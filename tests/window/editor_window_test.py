@@ -11,51 +11,25 @@ written to OUTPUT_DIR/editor-window-end.png. Exits non-zero on the first failed 
 import json
 import math
 import os
-import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_driver import Driver, check_clean_exit  # noqa: E402
+
 HOST, OUT = sys.argv[1], sys.argv[2]
-os.makedirs(OUT, exist_ok=True)
-STATE = os.path.join(OUT, "editor-window-state.json")
 
 
-def fail(message):
-    print("FAIL:", message)
-    screenshot("editor-window-failure.png")
-    sys.exit(1)
+def describe(s):
+    return json.dumps(s["bands"][0]) + " undo " + json.dumps(s["undo"])
 
 
-def screenshot(name):
-    path = os.path.join(OUT, name)
-    xwd = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=False)
-    subprocess.run(["/usr/bin/convert", "xwd:-", path], input=xwd.stdout, check=False)
-    print("screenshot:", path)
-
-
-def state():
-    for _ in range(50):
-        try:
-            with open(STATE) as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            time.sleep(0.1)
-    fail("the host wrote no state")
+driver = Driver(HOST, OUT, "editor-window-state.json")
+fail, screenshot, state, xdo = driver.fail, driver.screenshot, driver.state, driver.xdo
 
 
 def wait_for(description, predicate, seconds=5.0):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        s = state()
-        if predicate(s):
-            return s
-        time.sleep(0.1)
-    fail(description + "; last state: " + json.dumps(s["bands"][0]) + " undo " + json.dumps(s["undo"]))
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
-    time.sleep(0.15)
+    return driver.wait_for(description, predicate, seconds, describe)
 
 
 def screen_point(s, hz, db):
@@ -71,11 +45,6 @@ def near(a, b, tolerance):
     return abs(a - b) <= tolerance
 
 
-wm = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"])
-time.sleep(1.0)
-if os.path.exists(STATE):
-    os.remove(STATE)
-host = subprocess.Popen([HOST, STATE])
 try:
     s = state()
     time.sleep(1.0)  # the editor's first timer tick settles its size
@@ -136,8 +105,10 @@ try:
     xdo("mousemove", round(ux), round(uy))
     xdo("click", 1)
     wait_for("undo takes the typed frequency back", lambda s: near(s["bands"][0]["freq"], dragged["freq"], 1))
+    time.sleep(0.5)  # further apart than a double click, which a loaded machine could otherwise make of two
     xdo("click", 1)
     wait_for("undo takes the Q back", lambda s: near(s["bands"][0]["q"], dragged["q"], 1e-3))
+    time.sleep(0.5)
     xdo("click", 1)
     s = wait_for("undo puts the drag back",
                  lambda s: near(s["bands"][0]["freq"], added["freq"], 1) and near(s["bands"][0]["gain"], added["gain"], 0.01))
@@ -146,11 +117,7 @@ try:
 
     time.sleep(0.3)
     screenshot("editor-window-end.png")
+    check_clean_exit(driver)
     print("PASS: add", added, "drag", dragged, "Q", shaped_q, "undo back to", s["bands"][0])
 finally:
-    host.terminate()
-    try:
-        host.wait(5)
-    except subprocess.TimeoutExpired:
-        host.kill()
-    wm.terminate()
+    driver.stop()

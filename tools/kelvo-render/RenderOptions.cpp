@@ -268,6 +268,11 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
 
     if (options.analyze && options.screenshot.isNotEmpty())
         return fail("--screenshot cannot be combined with --analyze");
+    // Checked before --analyze returns, which would otherwise ignore them without a word.
+    if (sizeGiven && options.screenshot.isEmpty())
+        return fail("--size only applies to --screenshot");
+    if (options.masterCheck && options.screenshot.isEmpty())
+        return fail("--master-check only applies to --screenshot");
     if (options.analyze)
     {
         if (positional.size() != 1)
@@ -277,10 +282,6 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
         return {options, {}};
     }
 
-    if (sizeGiven && options.screenshot.isEmpty())
-        return fail("--size only applies to --screenshot");
-    if (options.masterCheck && options.screenshot.isEmpty())
-        return fail("--master-check only applies to --screenshot");
     if (options.screenshot.isNotEmpty())
     {
         if (options.plugin.isNotEmpty())

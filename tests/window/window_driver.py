@@ -1,0 +1,103 @@
+"""Shared by the real-window tests: drives kelvo-editor-window (the editor in a real window under Xvfb)
+with real X input (xdotool), reads the state file it writes, and takes screenshots with xwd."""
+import json
+import os
+import subprocess
+import sys
+import time
+
+
+def start_window_manager():
+    wm = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"])
+    time.sleep(1.0)
+    return wm
+
+
+class Driver:
+    def __init__(self, host, out, state_name, host_args=(), env=None, own_window_manager=True):
+        """A driver that runs several hosts one after another keeps one window manager running for all of
+        them (own_window_manager False and start_window_manager() once): Xvfb resets when its last client
+        leaves, and a client that connects meanwhile is refused."""
+        self.out = out
+        os.makedirs(out, exist_ok=True)
+        self.state_path = os.path.join(out, state_name)
+        self.failure_name = os.path.splitext(state_name)[0] + "-failure.png"
+        if os.path.exists(self.state_path):
+            os.remove(self.state_path)
+        self.wm = start_window_manager() if own_window_manager else None
+        self.log_path = os.path.join(out, os.path.splitext(state_name)[0] + ".log")
+        self.log = open(self.log_path, "w")
+        self.host = subprocess.Popen([host, *host_args, self.state_path], stdout=self.log, stderr=subprocess.STDOUT,
+                                     env=env)
+
+    def fail(self, message):
+        print("FAIL:", message)
+        self.screenshot(self.failure_name)
+        sys.exit(1)
+
+    def screenshot(self, name):
+        path = os.path.join(self.out, name)
+        xwd = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=False)
+        subprocess.run(["/usr/bin/convert", "xwd:-", path], input=xwd.stdout, check=False)
+        print("screenshot:", path)
+        return path
+
+    def state(self):
+        for _ in range(50):
+            try:
+                with open(self.state_path) as f:
+                    return json.load(f)
+            except (OSError, ValueError):
+                time.sleep(0.1)
+        self.fail("the host wrote no state")
+
+    def wait_for(self, description, predicate, seconds=5.0, describe=lambda s: ""):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            s = self.state()
+            if predicate(s):
+                return s
+            time.sleep(0.1)
+        self.fail(description + "; last state: " + describe(s))
+
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
+        time.sleep(0.15)
+
+    def close(self):
+        """Asks the window to close as a window manager does and returns the host's exit code and output;
+        a host that does not leave in time is killed."""
+        # JUCE names the window in WM_NAME only, which wmctrl does not match by title: find it by its id.
+        found = subprocess.run(["xdotool", "search", "--name", "KELVO EQ editor test"], capture_output=True, text=True)
+        for window in found.stdout.split():
+            subprocess.run(["wmctrl", "-i", "-c", hex(int(window))], check=False)
+        try:
+            code = self.host.wait(15)
+        except subprocess.TimeoutExpired:
+            self.host.kill()
+            code = None
+        if self.wm:
+            self.wm.terminate()
+        self.log.close()
+        with open(self.log_path) as f:
+            return code, f.read()
+
+    def stop(self):
+        if self.host.poll() is None:
+            self.host.terminate()
+            try:
+                self.host.wait(5)
+            except subprocess.TimeoutExpired:
+                self.host.kill()
+        if self.wm:
+            self.wm.terminate()
+
+
+def check_clean_exit(driver):
+    """The host leaves on a close request with status 0 and JUCE's leak detector (active in debug builds)
+    reports nothing."""
+    code, output = driver.close()
+    if code != 0:
+        driver.fail("the host did not exit cleanly on a close request (status %s): %s" % (code, output[-2000:]))
+    if "Leaked objects detected" in output:
+        driver.fail("JUCE reported leaked objects at exit:\n" + output[-4000:])
