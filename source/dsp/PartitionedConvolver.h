@@ -89,7 +89,10 @@ private:
     static constexpr int kSettledBlocks = 3;
     static constexpr int kMaxTailLevels = 6;
     static constexpr int kLevelGrowth = 4; // partition size ratio from one level to the next
-    static constexpr double kTransformCostPerPoint = 1.0;
+    // Measured here with FFTW through JUCE: a transform point per log2 of size costs about as much
+    // as one spectrum-product bin, but the head's many products stream more memory; 0.5 chose the
+    // faster plan in every measured case.
+    static constexpr double kTransformCostPerPoint = 0.5;
     static int chooseTailLevels(int headPartition, int length, std::array<int, kMaxTailLevels>& sizes) noexcept;
 
     struct Slot
