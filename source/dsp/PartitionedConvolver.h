@@ -16,7 +16,7 @@
 
     The head of the kernel runs in partitions of about the host's block size, transformed and
     multiplied as each block arrives. Longer kernels continue in tail levels (TailPartitionLevel),
-    each with partitions four times the size of the one before and starting where the partitions
+    each with partitions eight times the size of the one before and starting where the partitions
     before it end; a tail level prepares each partition's output during the partition before it,
     in equal steps, so it adds no latency and no thread. At small blocks this replaces dozens of
     spectrum products per block by a few.
@@ -88,11 +88,11 @@ private:
     static constexpr int kMaxRealignPartitions = 16;
     static constexpr int kSettledBlocks = 3;
     static constexpr int kMaxTailLevels = 6;
-    static constexpr int kLevelGrowth = 4; // partition size ratio from one level to the next
-    // Measured here with FFTW through JUCE: a transform point per log2 of size costs about as much
-    // as one spectrum-product bin, but the head's many products stream more memory; 0.5 chose the
-    // faster plan in every measured case.
-    static constexpr double kTransformCostPerPoint = 0.5;
+    static constexpr int kLevelGrowth = 8; // partition size ratio from one level to the next
+    // Measured here with FFTW through JUCE: a transform point per log2 of its size costs about as
+    // much as one spectrum-product bin. With a growth of eight and this cost, every measured case
+    // (512 to 32768 taps, 64- and 1024-sample blocks) ran at least as fast as uniform partitions.
+    static constexpr double kTransformCostPerPoint = 1.0;
     static int chooseTailLevels(int headPartition, int length, std::array<int, kMaxTailLevels>& sizes) noexcept;
 
     struct Slot
