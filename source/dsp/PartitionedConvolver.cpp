@@ -7,24 +7,47 @@ void PartitionedConvolver::prepare(int numChannels, int newKernelLength, int max
 {
     juce::ignoreUnused(numChannels); // one or two channels share the complex signal either way
     kernelLength = juce::nextPowerOfTwo(std::max(1, newKernelLength));
-    // One partition per typical block keeps the per-block work at one forward and one inverse
+    maxBlock = std::max(1, maxBlockSize);
+    // One head partition per typical block keeps the per-block work at one forward and one inverse
     // transform; it never exceeds the kernel so short kernels stay a single partition.
-    partition = std::min(kernelLength, std::max(64, juce::nextPowerOfTwo(std::max(1, maxBlockSize))));
-    numPartitions = kernelLength / partition;
-    fftSize = 2 * partition;
+    partition = std::min(kernelLength, std::max(64, juce::nextPowerOfTwo(maxBlock)));
     fadeSamples = std::max(1, fadeLength);
+
+    // Tail levels: level i has partitions of partition * growth^i samples and starts at twice that,
+    // where the partitions before it end. Each is used only where it costs less than running the
+    // same taps in the partitions before it.
+    std::array<int, kMaxTailLevels> sizes{};
+    numLevels = chooseTailLevels(partition, kernelLength, sizes);
+    numPartitions = (numLevels > 0 ? 2 * sizes[0] : kernelLength) / partition;
+    fftSize = 2 * partition;
 
     fft = std::make_unique<juce::dsp::FFT>(juce::roundToInt(std::log2((double)fftSize)));
 
     const auto bins = (size_t)fftSize;
+    size_t spectraSize = (size_t)numPartitions * bins;
+    size_t largestTransform = bins;
+    for (int l = 0; l < numLevels; ++l)
+    {
+        const int end = l + 1 < numLevels ? 2 * sizes[(size_t)l + 1] : kernelLength;
+        auto& level = levels[(size_t)l];
+        level.prepare(sizes[(size_t)l], (end - 2 * sizes[(size_t)l]) / sizes[(size_t)l]);
+        levelOffsets[(size_t)l] = spectraSize;
+        spectraSize += level.getSpectraSize();
+        largestTransform = std::max(largestTransform, (size_t)(2 * sizes[(size_t)l]));
+    }
+
     window.assign(bins, {});
     recent.assign((size_t)(numPartitions + 1) * (size_t)partition, {});
     history.assign((size_t)numPartitions * bins, {});
-    for (auto* v : {&spectrum, &product, &output, &fadeOutput, &tail, &fadeTail, &designIn, &designOut})
+    for (auto* v : {&spectrum, &product, &output, &fadeOutput, &tail, &fadeTail})
         v->assign(bins, {});
+    for (auto* v : {&designIn, &designOut})
+        v->assign(largestTransform, {});
+    for (auto* v : {&blockInput, &tailNow, &tailBefore})
+        v->assign((size_t)maxBlock, {});
     for (auto& s : slots)
     {
-        s.spectra.assign((size_t)numPartitions * bins, {});
+        s.spectra.assign(spectraSize, {});
         s.length = 0;
     }
     for (auto& used : slotInUse)
@@ -37,6 +60,35 @@ void PartitionedConvolver::prepare(int numChannels, int newKernelLength, int max
     const float unit = 1.0f;
     setKernel(&unit, 1);
     reset();
+}
+
+int PartitionedConvolver::chooseTailLevels(int headPartition, int length, std::array<int, kMaxTailLevels>& sizes) noexcept
+{
+    // Cost per output sample, in spectrum-product bins: partitions of size p over `taps` taps cost
+    // a forward and an inverse transform of 2p points every p samples plus taps / p products of 2p
+    // bins. A transform point costs about kTransformCostPerPoint products per log2 of its size.
+    const auto cost = [](double p, double taps) {
+        return 2.0 * kTransformCostPerPoint * 2.0 * std::log2(2.0 * p) + 2.0 * taps / p;
+    };
+
+    int count = 0, bestCount = 0;
+    double best = cost(headPartition, length);
+    for (int size = headPartition * kLevelGrowth; count < kMaxTailLevels && 4 * size <= length; size *= kLevelGrowth)
+    {
+        sizes[(size_t)count++] = size;
+        double total = cost(headPartition, 2 * sizes[0]);
+        for (int l = 0; l < count; ++l)
+        {
+            const int end = l + 1 < count ? 2 * sizes[(size_t)l + 1] : length;
+            total += cost(sizes[(size_t)l], end - 2 * sizes[(size_t)l]);
+        }
+        if (total < best)
+        {
+            best = total;
+            bestCount = count;
+        }
+    }
+    return bestCount;
 }
 
 int PartitionedConvolver::acquireFreeSlot() noexcept
@@ -76,6 +128,8 @@ void PartitionedConvolver::writeSpectra(int slot, const float* kernel, int lengt
                      reinterpret_cast<juce::dsp::Complex<float>*>(out), false);
         std::copy_n(out, fftSize, s.spectra.data() + (size_t)p * (size_t)fftSize);
     }
+    for (int l = 0; l < numLevels; ++l)
+        levels[(size_t)l].writeKernelSpectra(kernel, length, s.spectra.data() + levelOffsets[(size_t)l], in, out);
 }
 
 void PartitionedConvolver::setKernel(const float* kernel, int length) noexcept
@@ -119,7 +173,10 @@ void PartitionedConvolver::switchTo(int slot, bool fade) noexcept
         releaseSlot(current);
     }
 
+    const bool keepPrevious = previous >= 0;
     current = slot;
+    for (int l = 0; l < numLevels; ++l)
+        levels[(size_t)l].setKernel(levelSpectra(current, l), keepPrevious);
     computeTail(current, tail);
     currentLength.store(slots[(size_t)slot].length, std::memory_order_relaxed);
 }
@@ -128,6 +185,8 @@ void PartitionedConvolver::endFade() noexcept
 {
     releaseSlot(previous);
     previous = -1;
+    for (int l = 0; l < numLevels; ++l)
+        levels[(size_t)l].dropPrevious();
     fading.store(false, std::memory_order_release);
 }
 
@@ -144,6 +203,8 @@ void PartitionedConvolver::reset() noexcept
     std::fill(history.begin(), history.end(), Complex{});
     std::fill(tail.begin(), tail.end(), Complex{});
     std::fill(fadeTail.begin(), fadeTail.end(), Complex{});
+    for (int l = 0; l < numLevels; ++l)
+        levels[(size_t)l].reset();
     endFade();
 }
 
@@ -169,16 +230,10 @@ void PartitionedConvolver::convolveChunk(int slot, const std::vector<Complex>& s
                  reinterpret_cast<juce::dsp::Complex<float>*>(out.data()), true);
 }
 
-void PartitionedConvolver::processChunk(float* left, float* right, int numSamples) noexcept
+void PartitionedConvolver::processChunk(float* left, float* right, const Complex* input, const Complex* levelsNow,
+                                        const Complex* levelsBefore, int numSamples) noexcept
 {
-    Complex* w = window.data() + partition + position;
-    const int ringSize = (int)recent.size();
-    for (int i = 0; i < numSamples; ++i)
-    {
-        w[i] = Complex(left[i], right != nullptr ? right[i] : 0.0f);
-        recent[(size_t)recentWrite] = w[i];
-        recentWrite = recentWrite + 1 == ringSize ? 0 : recentWrite + 1;
-    }
+    std::copy_n(input, numSamples, window.data() + partition + position);
 
     // The part of the partition still to come is zero in the window; it only reaches outputs
     // after this chunk, which are recomputed when their samples arrive.
@@ -190,7 +245,10 @@ void PartitionedConvolver::processChunk(float* left, float* right, int numSample
                   history.begin() + (std::ptrdiff_t)(((newest + 1) % numPartitions) * fftSize));
 
     convolveChunk(current, tail, output);
-    const Complex* y = output.data() + partition + position;
+    Complex* y = output.data() + partition + position;
+    if (numLevels > 0)
+        for (int i = 0; i < numSamples; ++i)
+            y[i] += levelsNow[i];
 
     if (previous < 0)
     {
@@ -204,7 +262,10 @@ void PartitionedConvolver::processChunk(float* left, float* right, int numSample
     }
 
     convolveChunk(previous, fadeTail, fadeOutput);
-    const Complex* old = fadeOutput.data() + partition + position;
+    Complex* old = fadeOutput.data() + partition + position;
+    if (numLevels > 0)
+        for (int i = 0; i < numSamples; ++i)
+            old[i] += levelsBefore[i];
     const float step = 1.0f / (float)fadeSamples;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -231,6 +292,15 @@ void PartitionedConvolver::process(float* const* channels, int numChannels, int 
             switchTo(slot, true);
     }
 
+    // Blocks longer than prepared go through in prepared-size pieces, which the buffers hold.
+    float* left = channels[0];
+    float* right = numChannels > 1 ? channels[1] : nullptr;
+    for (int done = 0; done < numSamples; done += maxBlock)
+        processPiece(left + done, right != nullptr ? right + done : nullptr, std::min(maxBlock, numSamples - done));
+}
+
+void PartitionedConvolver::processPiece(float* left, float* right, int numSamples) noexcept
+{
     // Blocks that keep starting at the same offset away from a partition boundary mean the host has
     // settled out of line with the partitions. A single whole-partition block among changing sizes
     // does not count: moving the grid costs a transform per partition.
@@ -239,14 +309,32 @@ void PartitionedConvolver::process(float* const* channels, int numChannels, int 
     if (sameStartRun >= kSettledBlocks && numPartitions <= kMaxRealignPartitions)
         realignToBlockStart();
 
-    float* left = channels[0];
-    float* right = numChannels > 1 ? channels[1] : nullptr;
-    int done = 0;
+    const int ringSize = (int)recent.size();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        blockInput[(size_t)i] = Complex(left[i], right != nullptr ? right[i] : 0.0f);
+        recent[(size_t)recentWrite] = blockInput[(size_t)i];
+        recentWrite = recentWrite + 1 == ringSize ? 0 : recentWrite + 1;
+    }
 
+    // The tail levels see the whole piece first: their output never depends on the head's.
+    if (numLevels > 0)
+    {
+        const bool withPrevious = previous >= 0;
+        std::fill_n(tailNow.begin(), numSamples, Complex{});
+        if (withPrevious)
+            std::fill_n(tailBefore.begin(), numSamples, Complex{});
+        for (int l = 0; l < numLevels; ++l)
+            levels[(size_t)l].process(blockInput.data(), tailNow.data(), withPrevious ? tailBefore.data() : nullptr,
+                                      numSamples);
+    }
+
+    int done = 0;
     while (done < numSamples)
     {
         const int chunk = std::min(numSamples - done, partition - position);
-        processChunk(left + done, right != nullptr ? right + done : nullptr, chunk);
+        processChunk(left + done, right != nullptr ? right + done : nullptr, blockInput.data() + done,
+                     tailNow.data() + done, tailBefore.data() + done, chunk);
         position += chunk;
         done += chunk;
 

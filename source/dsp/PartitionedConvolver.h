@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/TailPartitionLevel.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -9,8 +11,15 @@
 #include <vector>
 
 /**
-    Zero-latency, uniformly partitioned overlap-save convolution (UPOLS) of one or two channels
-    with one real kernel, whose kernel can be replaced while it runs.
+    Zero-latency, non-uniformly partitioned overlap-save convolution of one or two channels with one
+    real kernel, whose kernel can be replaced while it runs.
+
+    The head of the kernel runs in partitions of about the host's block size, transformed and
+    multiplied as each block arrives. Longer kernels continue in tail levels (TailPartitionLevel),
+    each with partitions eight times the size of the one before and starting where the partitions
+    before it end; a tail level prepares each partition's output during the partition before it,
+    in equal steps, so it adds no latency and no thread. At small blocks this replaces dozens of
+    spectrum products per block by a few.
 
     The two channels travel as the real and imaginary parts of one complex signal: a real kernel
     convolves both at once, so a stereo pair costs one forward and one inverse complex transform
@@ -24,7 +33,7 @@
       takes the newest one at the start of a block and cross-fades to it linearly, running both
       kernels over the same history for the length of the fade.
 
-    Every piece of a block that falls in one partition costs a forward and an inverse transform, so
+    Every piece of a block that falls in one head partition costs a forward and an inverse transform, so
     blocks that do not line up with the partitions cost two. When a host settles on blocks that keep
     starting at the same offset into a partition, the partition grid is moved onto the block starts: the stored input spectra are recomputed from the recent input (one transform per
     partition, once), and the output is unchanged because the convolution does not depend on where
@@ -56,11 +65,14 @@ public:
         published kernel is taken first and faded to; without it the mailbox is left alone. */
     void process(float* const* channels, int numChannels, int numSamples, bool takePublished = true) noexcept;
 
-    /** How often the partitions were moved onto the host's block starts since prepare(). */
+    /** How often the head partitions were moved onto the host's block starts since prepare(). */
     int getRealignmentCount() const noexcept { return realignments; }
 
     int getKernelLength() const noexcept { return kernelLength; }
+    /** Size of the head partitions. */
     int getPartitionSize() const noexcept { return partition; }
+    /** Number of tail levels behind the head. */
+    int getNumTailLevels() const noexcept { return numLevels; }
     bool isPrepared() const noexcept { return fft != nullptr; }
     /** Length of the kernel now running (the one faded to, during a fade). */
     int getCurrentKernelLength() const noexcept { return currentLength.load(std::memory_order_relaxed); }
@@ -75,10 +87,17 @@ private:
     static constexpr int kNumSlots = 4; // running, fading out, waiting in the mailbox, being written
     static constexpr int kMaxRealignPartitions = 16;
     static constexpr int kSettledBlocks = 3;
+    static constexpr int kMaxTailLevels = 6;
+    static constexpr int kLevelGrowth = 8; // partition size ratio from one level to the next
+    // Measured here with FFTW through JUCE: a transform point per log2 of its size costs about as
+    // much as one spectrum-product bin. With a growth of eight and this cost, every measured case
+    // (512 to 32768 taps, 64- and 1024-sample blocks) ran at least as fast as uniform partitions.
+    static constexpr double kTransformCostPerPoint = 1.0;
+    static int chooseTailLevels(int headPartition, int length, std::array<int, kMaxTailLevels>& sizes) noexcept;
 
     struct Slot
     {
-        std::vector<Complex> spectra; // numPartitions spectra of fftSize bins
+        std::vector<Complex> spectra; // numPartitions head spectra of fftSize bins, then each tail level's
         int length = 0;
     };
 
@@ -88,7 +107,13 @@ private:
     void switchTo(int slot, bool fade) noexcept;
     void endFade() noexcept;
     void computeTail(int slot, std::vector<Complex>& tail) noexcept;
-    void processChunk(float* left, float* right, int numSamples) noexcept;
+    void processPiece(float* left, float* right, int numSamples) noexcept;
+    void processChunk(float* left, float* right, const Complex* input, const Complex* levelsNow,
+                      const Complex* levelsBefore, int numSamples) noexcept;
+    const Complex* levelSpectra(int slot, int level) const noexcept
+    {
+        return slots[(size_t)slot].spectra.data() + levelOffsets[(size_t)level];
+    }
     void realignToBlockStart() noexcept;
     void convolveChunk(int slot, const std::vector<Complex>& tail, std::vector<Complex>& out) noexcept;
     const Complex* kernelPartition(int slot, int index) const noexcept
@@ -100,8 +125,12 @@ private:
     int kernelLength = 0;
     int partition = 0;
     int fftSize = 0;
-    int numPartitions = 0;
+    int numPartitions = 0; // head partitions
+    int maxBlock = 0;
     int fadeSamples = 1024;
+    std::array<TailPartitionLevel, kMaxTailLevels> levels;
+    std::array<size_t, kMaxTailLevels> levelOffsets{}; // where each level's spectra start in a slot
+    int numLevels = 0;
 
     // Audio thread.
     int position = 0; // samples already in the current partition
@@ -113,7 +142,8 @@ private:
     int current = 0;
     int previous = -1; // the kernel being faded out, or -1
     int fadePosition = 0;
-    std::vector<Complex> recent; // the last (numPartitions + 1) partitions of input, a ring
+    std::vector<Complex> blockInput, tailNow, tailBefore; // one piece of a block: input, tail output per kernel
+    std::vector<Complex> recent; // the last (numPartitions + 1) head partitions of input, a ring
     int recentWrite = 0;
     int lastBlockStart = 0; // position at which the previous block started
     int sameStartRun = 0;   // blocks in a row that started where the one before did

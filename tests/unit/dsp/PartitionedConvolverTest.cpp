@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -148,5 +149,118 @@ TEST(PartitionedConvolver, SettlesOntoTheHostsBlockStartsAfterAnOddBlock)
     {
         ASSERT_NEAR(left[n], expected[n], 2.0e-3) << n;
         ASSERT_NEAR(right[n], -0.5 * expected[n], 1.0e-3) << n;
+    }
+}
+
+namespace
+{
+struct StereoRun
+{
+    std::vector<float> left, right;
+};
+
+// Feeds two channels through in blocks taken from `sizes` in turn; before the block that starts at
+// `swapAt`, `beforeBlock` runs (to change the kernel).
+template <typename BeforeBlock>
+StereoRun runStereo(PartitionedConvolver& conv, const std::vector<float>& left, const std::vector<float>& right,
+                    const std::vector<int>& sizes, int swapAt, BeforeBlock&& beforeBlock)
+{
+    StereoRun out{left, right};
+    int pos = 0;
+    for (size_t s = 0; pos < (int)left.size(); ++s)
+    {
+        int n = std::min(sizes[s % sizes.size()], (int)left.size() - pos);
+        if (pos < swapAt && pos + n > swapAt)
+            n = swapAt - pos;
+        if (pos == swapAt)
+            beforeBlock();
+        float* channels[2] = {out.left.data() + pos, out.right.data() + pos};
+        conv.process(channels, 2, n);
+        pos += n;
+    }
+    return out;
+}
+
+std::vector<float> scaledKernel(int length, juce::int64 seed)
+{
+    auto kernel = randomSignal(length, seed);
+    for (auto& v : kernel)
+        v /= std::sqrt((float)length);
+    return kernel;
+}
+
+int largest(const std::vector<int>& sizes)
+{
+    return *std::max_element(sizes.begin(), sizes.end());
+}
+} // namespace
+
+TEST(PartitionedConvolver, StereoMatchesDirectConvolutionForKernelLengthsAndBlockSequences)
+{
+    const std::vector<std::vector<int>> blockSequences = {{1}, {7}, {64}, {513}, {4096}, {64, 1, 7, 513, 200, 64, 4096, 3}};
+    for (int kernelLength : {1, 700, 4096, 16384})
+    {
+        const int total = kernelLength + 9000;
+        const auto kernel = scaledKernel(kernelLength, kernelLength);
+        const auto left = randomSignal(total, 11), right = randomSignal(total, 12);
+        const auto expectedLeft = directConvolution(kernel, left), expectedRight = directConvolution(kernel, right);
+
+        for (const auto& sizes : blockSequences)
+        {
+            PartitionedConvolver conv;
+            conv.prepare(2, kernelLength, largest(sizes));
+            conv.setKernel(kernel.data(), kernelLength);
+            const auto out = runStereo(conv, left, right, sizes, -1, [] {});
+            for (int n = 0; n < total; ++n)
+            {
+                ASSERT_NEAR(out.left[(size_t)n], expectedLeft[(size_t)n], 2.0e-4)
+                    << "kernel " << kernelLength << " first block " << sizes[0] << " sample " << n;
+                ASSERT_NEAR(out.right[(size_t)n], expectedRight[(size_t)n], 2.0e-4)
+                    << "kernel " << kernelLength << " first block " << sizes[0] << " sample " << n;
+            }
+        }
+    }
+}
+
+TEST(PartitionedConvolver, LongKernelsAtSmallBlocksRunInTailLevels)
+{
+    // The case the tail levels exist for; the exactness tests above and below only mean something
+    // for the non-uniform path if it is taken.
+    PartitionedConvolver conv;
+    conv.prepare(2, 4096, 64);
+    EXPECT_EQ(conv.getPartitionSize(), 64);
+    EXPECT_GT(conv.getNumTailLevels(), 0);
+}
+
+TEST(PartitionedConvolver, KernelChangedMidStreamAppliesToTheWholePastInput)
+{
+    // setKernel at an odd sample is exact from that sample on; publish() fades linearly from the old
+    // kernel's output to the new one's, both over the same input, and then stays on the new one.
+    const int kernelLength = 4096, total = 20000, swapAt = 9001, fade = 1500;
+    const auto a = scaledKernel(kernelLength, 21), b = scaledKernel(kernelLength, 22);
+    const auto left = randomSignal(total, 23), right = randomSignal(total, 24);
+    const auto aLeft = directConvolution(a, left), bLeft = directConvolution(b, left);
+    const auto aRight = directConvolution(a, right), bRight = directConvolution(b, right);
+    const std::vector<int> sizes = {64, 37, 64, 1, 200};
+
+    for (bool published : {false, true})
+    {
+        PartitionedConvolver conv;
+        conv.prepare(2, kernelLength, largest(sizes), fade);
+        conv.setKernel(a.data(), kernelLength);
+        const auto out = runStereo(conv, left, right, sizes, swapAt, [&] {
+            if (published)
+                conv.publish(b.data(), kernelLength);
+            else
+                conv.setKernel(b.data(), kernelLength);
+        });
+        EXPECT_FALSE(conv.isChangingKernel());
+        for (int n = 0; n < total; ++n)
+        {
+            const double g = n < swapAt ? 0.0 : published ? std::min(1.0, (double)(n - swapAt + 1) / fade) : 1.0;
+            const auto i = (size_t)n;
+            ASSERT_NEAR(out.left[i], aLeft[i] + g * (bLeft[i] - aLeft[i]), 2.0e-4) << "published " << published << " sample " << n;
+            ASSERT_NEAR(out.right[i], aRight[i] + g * (bRight[i] - aRight[i]), 2.0e-4) << "published " << published << " sample " << n;
+        }
     }
 }
