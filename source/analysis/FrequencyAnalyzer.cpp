@@ -63,7 +63,7 @@ void SpectrumAnalyzer::transform() noexcept
     for (int k = 0; k < kFftSize; ++k)
         timeData[(size_t)k] = {fifo[(size_t)((writePosition + k) % kFftSize)] * window[(size_t)k], 0.0f};
 
-    fft.perform(timeData.data(), frequencyData.data(), false);
+    fft->perform(timeData.data(), frequencyData.data(), false);
 
     const float s = speed.load();
     const float rise = 0.15f + 0.75f * s;

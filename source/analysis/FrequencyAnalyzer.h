@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FftwPlanner.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -48,7 +50,7 @@ private:
     static std::array<float, kNumBins> copy(const PublishedSpectrum& spectrum) noexcept;
 
     std::atomic<double> sampleRate{44100.0};
-    juce::dsp::FFT fft{kFftOrder};
+    JuceFft fft = makeJuceFft(kFftOrder); // planned under the process-wide FFTW lock
     std::array<float, kFftSize> window{};
     std::array<float, kFftSize> fifo{};
     int writePosition = 0;

@@ -16,7 +16,7 @@ void KernelDesignWorkspace::prepare(int newOrder)
 {
     order = newOrder;
     const auto n = (size_t)getLength();
-    fft = std::make_unique<juce::dsp::FFT>(order);
+    fft = makeJuceFft(order);
     spectrum.assign(n, {});
     timeDomain.assign(n, {});
     kernel.assign(n, 0.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FftwPlanner.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <complex>
@@ -24,7 +26,7 @@ protected:
     void inverseTransform() noexcept;
 
     int order = 0;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    JuceFft fft; // planned under the process-wide FFTW lock: designers prepare alongside convolvers
     std::vector<std::complex<float>> spectrum, timeDomain;
     std::vector<float> kernel;
 };

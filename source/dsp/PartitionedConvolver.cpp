@@ -1,7 +1,10 @@
 #include "dsp/PartitionedConvolver.h"
 #include "dsp/ComplexMultiplyAdd.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
+#include <cmath>
 
 void PartitionedConvolver::prepare(int numChannels, int newKernelLength, int maxBlockSize, int fadeLength)
 {
@@ -21,7 +24,7 @@ void PartitionedConvolver::prepare(int numChannels, int newKernelLength, int max
     numPartitions = (numLevels > 0 ? 2 * sizes[0] : kernelLength) / partition;
     fftSize = 2 * partition;
 
-    fft = std::make_unique<juce::dsp::FFT>(juce::roundToInt(std::log2((double)fftSize)));
+    fft.prepare(fftSize);
 
     const auto bins = (size_t)fftSize;
     size_t spectraSize = (size_t)numPartitions * bins;
@@ -114,6 +117,9 @@ void PartitionedConvolver::writeSpectra(int slot, const float* kernel, int lengt
     auto& s = slots[(size_t)slot];
     s.length = length;
 
+    // The inverse transforms leave out their 1 / fftSize; every spectrum they invert is a sum of
+    // products with these, so the kernel carries it (a power of two: the scaling is exact).
+    const float scale = 1.0f / (float)fftSize;
     for (int p = 0; p < numPartitions; ++p)
     {
         // Each kernel partition fills the first half of its window; the zero half makes the
@@ -122,10 +128,9 @@ void PartitionedConvolver::writeSpectra(int slot, const float* kernel, int lengt
         const int start = p * partition;
         const int count = std::clamp(length - start, 0, partition);
         for (int i = 0; i < count; ++i)
-            in[i] = Complex(kernel[start + i], 0.0f);
+            in[i] = Complex(kernel[start + i] * scale, 0.0f);
 
-        fft->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(in),
-                     reinterpret_cast<juce::dsp::Complex<float>*>(out), false);
+        fft.forward(in, out);
         std::copy_n(out, fftSize, s.spectra.data() + (size_t)p * (size_t)fftSize);
     }
     for (int l = 0; l < numLevels; ++l)
@@ -134,7 +139,7 @@ void PartitionedConvolver::writeSpectra(int slot, const float* kernel, int lengt
 
 void PartitionedConvolver::setKernel(const float* kernel, int length) noexcept
 {
-    if (fft == nullptr)
+    if (! fft.isPrepared())
         return;
 
     const int slot = acquireFreeSlot();
@@ -147,7 +152,7 @@ void PartitionedConvolver::setKernel(const float* kernel, int length) noexcept
 
 void PartitionedConvolver::publish(const float* kernel, int length) noexcept
 {
-    if (fft == nullptr)
+    if (! fft.isPrepared())
         return;
 
     const int slot = acquireFreeSlot();
@@ -208,7 +213,7 @@ void PartitionedConvolver::reset() noexcept
     endFade();
 }
 
-void PartitionedConvolver::computeTail(int slot, std::vector<Complex>& sum) noexcept
+void PartitionedConvolver::computeTail(int slot, AlignedBuffer& sum) noexcept
 {
     std::fill(sum.begin(), sum.end(), Complex{});
 
@@ -221,13 +226,12 @@ void PartitionedConvolver::computeTail(int slot, std::vector<Complex>& sum) noex
     }
 }
 
-void PartitionedConvolver::convolveChunk(int slot, const std::vector<Complex>& sum, std::vector<Complex>& out) noexcept
+void PartitionedConvolver::convolveChunk(int slot, const AlignedBuffer& sum, AlignedBuffer& out) noexcept
 {
     std::copy(sum.begin(), sum.end(), product.begin());
     complexMultiplyAdd(product.data(), spectrum.data(), kernelPartition(slot, 0), fftSize);
 
-    fft->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(product.data()),
-                 reinterpret_cast<juce::dsp::Complex<float>*>(out.data()), true);
+    fft.inverseUnscaled(product.data(), out.data());
 }
 
 void PartitionedConvolver::processChunk(float* left, float* right, const Complex* input, const Complex* levelsNow,
@@ -237,8 +241,7 @@ void PartitionedConvolver::processChunk(float* left, float* right, const Complex
 
     // The part of the partition still to come is zero in the window; it only reaches outputs
     // after this chunk, which are recomputed when their samples arrive.
-    fft->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(window.data()),
-                 reinterpret_cast<juce::dsp::Complex<float>*>(spectrum.data()), false);
+    fft.forward(window.data(), spectrum.data());
 
     if (position + numSamples == partition)
         std::copy(spectrum.begin(), spectrum.end(),
@@ -282,7 +285,7 @@ void PartitionedConvolver::processChunk(float* left, float* right, const Complex
 
 void PartitionedConvolver::process(float* const* channels, int numChannels, int numSamples, bool takePublished) noexcept
 {
-    if (fft == nullptr || numChannels < 1 || numSamples < 1)
+    if (! fft.isPrepared() || numChannels < 1 || numSamples < 1)
         return;
 
     if (takePublished && previous < 0)
@@ -367,8 +370,7 @@ void PartitionedConvolver::realignToBlockStart() noexcept
             const int age = j * partition + fftSize - i;
             window[(size_t)i] = age <= ringSize ? past(age) : Complex{};
         }
-        fft->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(window.data()),
-                     reinterpret_cast<juce::dsp::Complex<float>*>(spectrum.data()), false);
+        fft.forward(window.data(), spectrum.data());
         const int ring = (numPartitions - j) % numPartitions;
         std::copy(spectrum.begin(), spectrum.end(), history.begin() + (std::ptrdiff_t)(ring * fftSize));
     }

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "dsp/FftwComplexTransform.h"
 #include "dsp/TailPartitionLevel.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
 #include <complex>
-#include <memory>
 #include <vector>
 
 /**
@@ -23,8 +21,8 @@
 
     The two channels travel as the real and imaginary parts of one complex signal: a real kernel
     convolves both at once, so a stereo pair costs one forward and one inverse complex transform
-    per chunk. Only JUCE's complex out-of-place transform is used; with FFTW the real-only
-    in-place transforms allocate a scratch buffer on every call, which the audio thread must not.
+    per chunk. The transforms are FFTW plans for aligned arrays (FftwComplexTransform), which run
+    several times faster than JUCE's unaligned ones; every array they touch is an AlignedBuffer.
 
     The spectra of completed input windows are kept apart from the kernel, so a new kernel applies
     to the whole past input from its first sample on. Kernels reach the engine in two ways:
@@ -73,7 +71,7 @@ public:
     int getPartitionSize() const noexcept { return partition; }
     /** Number of tail levels behind the head. */
     int getNumTailLevels() const noexcept { return numLevels; }
-    bool isPrepared() const noexcept { return fft != nullptr; }
+    bool isPrepared() const noexcept { return fft.isPrepared(); }
     /** Length of the kernel now running (the one faded to, during a fade). */
     int getCurrentKernelLength() const noexcept { return currentLength.load(std::memory_order_relaxed); }
     /** True while a published kernel waits or a fade runs. */
@@ -84,6 +82,7 @@ public:
 
 private:
     using Complex = std::complex<float>;
+    using AlignedBuffer = FftwComplexTransform::AlignedBuffer;
     static constexpr int kNumSlots = 4; // running, fading out, waiting in the mailbox, being written
     static constexpr int kMaxRealignPartitions = 16;
     static constexpr int kSettledBlocks = 3;
@@ -97,7 +96,7 @@ private:
 
     struct Slot
     {
-        std::vector<Complex> spectra; // numPartitions head spectra of fftSize bins, then each tail level's
+        AlignedBuffer spectra; // numPartitions head spectra of fftSize bins, then each tail level's
         int length = 0;
     };
 
@@ -106,7 +105,7 @@ private:
     void writeSpectra(int slot, const float* kernel, int length, Complex* in, Complex* out) noexcept;
     void switchTo(int slot, bool fade) noexcept;
     void endFade() noexcept;
-    void computeTail(int slot, std::vector<Complex>& tail) noexcept;
+    void computeTail(int slot, AlignedBuffer& tail) noexcept;
     void processPiece(float* left, float* right, int numSamples) noexcept;
     void processChunk(float* left, float* right, const Complex* input, const Complex* levelsNow,
                       const Complex* levelsBefore, int numSamples) noexcept;
@@ -115,13 +114,13 @@ private:
         return slots[(size_t)slot].spectra.data() + levelOffsets[(size_t)level];
     }
     void realignToBlockStart() noexcept;
-    void convolveChunk(int slot, const std::vector<Complex>& tail, std::vector<Complex>& out) noexcept;
+    void convolveChunk(int slot, const AlignedBuffer& tail, AlignedBuffer& out) noexcept;
     const Complex* kernelPartition(int slot, int index) const noexcept
     {
         return slots[(size_t)slot].spectra.data() + (size_t)index * (size_t)fftSize;
     }
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    FftwComplexTransform fft;
     int kernelLength = 0;
     int partition = 0;
     int fftSize = 0;
@@ -135,10 +134,10 @@ private:
     // Audio thread.
     int position = 0; // samples already in the current partition
     int newest = 0;   // history slot of the most recently completed window
-    std::vector<Complex> window; // the previous partition, then the one being filled
-    std::vector<Complex> history; // spectra of completed windows, ring of numPartitions
-    std::vector<Complex> spectrum, product, output, fadeOutput;
-    std::vector<Complex> tail, fadeTail; // what the completed windows add, per running kernel
+    AlignedBuffer window;  // the previous partition, then the one being filled
+    AlignedBuffer history; // spectra of completed windows, ring of numPartitions
+    AlignedBuffer spectrum, product, output, fadeOutput;
+    AlignedBuffer tail, fadeTail; // what the completed windows add, per running kernel
     int current = 0;
     int previous = -1; // the kernel being faded out, or -1
     int fadePosition = 0;
@@ -150,7 +149,7 @@ private:
     int realignments = 0;
 
     // Designer thread (or whoever calls setKernel, which never runs at the same time).
-    std::vector<Complex> designIn, designOut;
+    AlignedBuffer designIn, designOut;
 
     std::array<Slot, kNumSlots> slots;
     std::array<std::atomic<bool>, kNumSlots> slotInUse{};

@@ -3,21 +3,12 @@
 
 #include <algorithm>
 
-namespace
-{
-void transform(const juce::dsp::FFT& fft, const std::complex<float>* in, std::complex<float>* out, bool inverse) noexcept
-{
-    fft.perform(reinterpret_cast<const juce::dsp::Complex<float>*>(in), reinterpret_cast<juce::dsp::Complex<float>*>(out),
-                inverse);
-}
-} // namespace
-
 void TailPartitionLevel::prepare(int partitionSize, int numPartitions)
 {
     size = partitionSize;
     fftSize = 2 * partitionSize;
     count = std::max(1, numPartitions);
-    fft = std::make_unique<juce::dsp::FFT>(juce::roundToInt(std::log2((double)fftSize)));
+    fft.prepare(fftSize);
 
     filling.assign((size_t)size, {});
     last.assign((size_t)size, {});
@@ -35,6 +26,9 @@ void TailPartitionLevel::prepare(int partitionSize, int numPartitions)
 void TailPartitionLevel::writeKernelSpectra(const float* kernel, int length, Complex* spectra, Complex* scratchIn,
                                             Complex* scratchOut) const noexcept
 {
+    // The inverse transforms leave out their 1 / fftSize; every spectrum they invert is a sum of
+    // products with these, so the kernel carries it (a power of two: the scaling is exact).
+    const float scale = 1.0f / (float)fftSize;
     for (int k = 0; k < count; ++k)
     {
         // The partition fills the first half of its window; the zero half makes the circular
@@ -43,8 +37,8 @@ void TailPartitionLevel::writeKernelSpectra(const float* kernel, int length, Com
         const int start = getFirstTap() + k * size;
         const int taps = std::clamp(length - start, 0, size);
         for (int i = 0; i < taps; ++i)
-            scratchIn[i] = Complex(kernel[start + i], 0.0f);
-        transform(*fft, scratchIn, scratchOut, false);
+            scratchIn[i] = Complex(kernel[start + i] * scale, 0.0f);
+        fft.forward(scratchIn, scratchOut);
         std::copy_n(scratchOut, fftSize, spectra + (size_t)k * (size_t)fftSize);
     }
 }
@@ -88,7 +82,7 @@ void TailPartitionLevel::setKernel(const Complex* spectra, bool keepPrevious) no
     std::fill(role.sum.begin(), role.sum.end(), Complex{});
     for (int k = 0; k < count; ++k)
         complexMultiplyAdd(role.sum.data(), inputSpectrum(k + 1), kernelSpectrum(role, k), fftSize);
-    transform(*fft, role.sum.data(), role.ready.data(), true);
+    fft.inverseUnscaled(role.sum.data(), role.ready.data());
     role.products = 0;
     role.inverted = false;
 }
@@ -96,7 +90,7 @@ void TailPartitionLevel::setKernel(const Complex* spectra, bool keepPrevious) no
 void TailPartitionLevel::transformInput() noexcept
 {
     newest = (newest + 1) % (count + 1);
-    transform(*fft, windowToTransform.data(), history.data() + (size_t)newest * (size_t)fftSize, false);
+    fft.forward(windowToTransform.data(), history.data() + (size_t)newest * (size_t)fftSize);
     inputTransformed = true;
 }
 
@@ -109,9 +103,9 @@ void TailPartitionLevel::multiplyPartition(Role& role) noexcept
     ++role.products;
 }
 
-void TailPartitionLevel::finishInto(Role& role, std::vector<Complex>& out) noexcept
+void TailPartitionLevel::finishInto(Role& role, AlignedBuffer& out) noexcept
 {
-    transform(*fft, role.sum.data(), out.data(), true);
+    fft.inverseUnscaled(role.sum.data(), out.data());
     role.inverted = true;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/FftwComplexTransform.h"
 
 #include <array>
 #include <complex>
-#include <memory>
 #include <vector>
 
 /**
@@ -28,6 +27,7 @@ class TailPartitionLevel
 {
 public:
     using Complex = std::complex<float>;
+    using AlignedBuffer = FftwComplexTransform::AlignedBuffer;
 
     /** Partitions of partitionSize samples (a power of two) for kernel taps from 2 * partitionSize
         on, numPartitions of them. */
@@ -40,7 +40,9 @@ public:
     size_t getSpectraSize() const noexcept { return (size_t)count * (size_t)fftSize; }
 
     /** Any thread: transforms the level's share of a kernel (length samples, zero beyond) into
-        spectra (getSpectraSize() values). scratchIn and scratchOut hold at least 2 * partitionSize. */
+        spectra (getSpectraSize() values), scaled by 1 / (2 * partitionSize) for the unscaled
+        inverse transform. spectra, scratchIn and scratchOut are aligned as an AlignedBuffer;
+        the scratch arrays hold at least 2 * partitionSize. */
     void writeKernelSpectra(const float* kernel, int length, Complex* spectra, Complex* scratchIn,
                             Complex* scratchOut) const noexcept;
 
@@ -62,9 +64,9 @@ private:
     struct Role
     {
         const Complex* kernel = nullptr; // spectra of the kernel, or null when the role is idle
-        std::vector<Complex> ready;      // inverse transform holding this partition's output
-        std::vector<Complex> next;       // the one being prepared for the next partition
-        std::vector<Complex> sum;        // spectrum products summed so far
+        AlignedBuffer ready;             // inverse transform holding this partition's output
+        AlignedBuffer next;              // the one being prepared for the next partition
+        AlignedBuffer sum;               // spectrum products summed so far
         int products = 0;                // partitions multiplied in so far
         bool inverted = false;           // next holds the finished output
     };
@@ -74,7 +76,7 @@ private:
     void doStep() noexcept;
     void transformInput() noexcept;
     void multiplyPartition(Role& role) noexcept;
-    void finishInto(Role& role, std::vector<Complex>& out) noexcept;
+    void finishInto(Role& role, AlignedBuffer& out) noexcept;
     void startNextPartition() noexcept;
     const Complex* inputSpectrum(int age) const noexcept;
     const Complex* kernelSpectrum(const Role& role, int index) const noexcept
@@ -82,14 +84,14 @@ private:
         return role.kernel + (size_t)index * (size_t)fftSize;
     }
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    FftwComplexTransform fft;
     int size = 0, fftSize = 0, count = 0;
 
     int phase = 0;                       // samples taken in the current partition
-    std::vector<Complex> filling, last;  // the current partition's input so far, and the one before
-    std::vector<Complex> windowToTransform; // the two complete partitions the pending transform reads
+    AlignedBuffer filling, last;         // the current partition's input so far, and the one before
+    AlignedBuffer windowToTransform;     // the two complete partitions the pending transform reads
     bool inputTransformed = true;
-    std::vector<Complex> history;        // count + 1 input spectra, a ring
+    AlignedBuffer history;               // count + 1 input spectra, a ring
     int newest = 0;                      // ring slot of the newest input spectrum
     std::array<Role, 2> roles;           // [0] the current kernel, [1] the previous one
 };
