@@ -1,9 +1,11 @@
 #pragma once
 
+#include "gui/DeviceLayer.h"
 #include "gui/GraphGeometry.h"
 #include "gui/SpectrumDisplay.h"
 #include "gui/model/GraphInteraction.h"
 #include "analysis/MixProblemDetector.h"
+#include "dsp/SharedCascade.h"
 #include "plugin/InstanceBus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -91,6 +93,11 @@ public:
         directly every frame (for comparing the two). */
     void setStaticLayerCaching(bool shouldCache) { cacheStaticLayer = shouldCache; }
 
+    /** Each band's curve is drawn once into its own device-pixel layer while its coefficients, colour and
+        highlight stay the same, and copied from there. The copy differs from a direct draw only by the
+        rounding of blending the curve's strokes into a layer first (a level or two here and there). */
+    void setBandLayerCaching(bool shouldCache) { cacheBandLayers = shouldCache; }
+
     SpectrumDisplay& getSpectrum() noexcept { return spectrum; }
     juce::TextButton& getGhostButton() noexcept { return ghostButton; }
 
@@ -108,7 +115,17 @@ private:
     void drawScale(juce::Graphics&, const GraphGeometry&) const;
     void drawPlotFinish(juce::Graphics&, const GraphGeometry&) const;
     void drawSpectra(juce::Graphics&, const GraphGeometry&);
-    void drawBandCurves(juce::Graphics&, const GraphGeometry&) const;
+    void drawBandCurves(juce::Graphics&, const GraphGeometry&);
+
+    /** What a band's curve looks like: it is drawn again only when one of these changed. */
+    struct BandLook
+    {
+        SharedCascade::Snapshot coefficients;
+        juce::Colour colour;
+        bool highlighted = false;
+        bool operator==(const BandLook&) const noexcept;
+    };
+    void drawBand(juce::Graphics&, const GraphGeometry&, const BandLook&) const;
     void drawCompositeCurve(juce::Graphics&, const GraphGeometry&) const;
     void drawDynamicCurves(juce::Graphics&, const GraphGeometry&) const;
     void drawDynamicZones(juce::Graphics&, const GraphGeometry&) const;
@@ -137,10 +154,18 @@ private:
     GraphInteraction interaction;
 
     bool cacheStaticLayer = true;
+    bool cacheBandLayers = true;
     juce::Image staticLayer;
-    juce::Rectangle<int> staticLayerSize;
-    float staticLayerScale = 0.0f;
-    juce::Point<float> staticLayerOffset;
+    DevicePlacement staticLayerPlacement;
+
+    struct BandLayer
+    {
+        BandLook look;
+        DevicePlacement placement;
+        bool built = false;
+        DeviceStrips strips;
+    };
+    std::array<BandLayer, 24> bandLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EQGraphComponent)
 };

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+#include <vector>
+
+/** Where a component's drawing lands on the device: the scale from its coordinates to device pixels
+    and the fraction of a pixel by which its origin sits off the device grid. A picture drawn into an
+    image at this placement and copied back at a whole-pixel offset covers exactly the device pixels a
+    direct draw covers, with the same edge coverage, so caches built this way keep the picture. */
+struct DevicePlacement
+{
+    float scale = 0.0f;
+    juce::Point<float> fraction;
+    juce::Rectangle<int> componentBounds;
+
+    bool operator==(const DevicePlacement& other) const noexcept
+    {
+        return scale == other.scale && fraction == other.fraction && componentBounds == other.componentBounds;
+    }
+    bool operator!=(const DevicePlacement& other) const noexcept { return !(*this == other); }
+
+    /** The component's placement for the context it is painting into; nothing when the context's
+        mapping is not the component's own whole-pixel-aligned scale (a rotated or otherwise scaled
+        display), where only a direct draw gives the right pixels. */
+    static std::optional<DevicePlacement> of(const juce::Component&, juce::Graphics&);
+
+    /** Device pixels, relative to the component's device origin rounded down, that cover an area given
+        in component coordinates (with a pixel of margin for anti-aliased edges). */
+    juce::Rectangle<int> deviceArea(juce::Rectangle<float> area) const;
+
+    /** The component's own device pixels. */
+    juce::Rectangle<int> deviceBounds() const;
+
+    /** Sets up a context that draws into an image whose top-left pixel is the device pixel at
+        devicePosition, so component coordinates land where they land in a direct draw. */
+    void drawInto(juce::Graphics& layer, juce::Point<int> devicePosition) const;
+
+    /** Copies an image holding device pixels from devicePosition on back into the component's context. */
+    void copyBack(juce::Graphics& g, const juce::Image& image, juce::Point<int> devicePosition) const;
+};
+
+/** A drawing kept in device pixels as a few strips that leave out its empty rows and columns, so
+    copying it back costs about the area it covers rather than its bounding box. */
+class DeviceStrips
+{
+public:
+    /** Draws `paint` (in component coordinates) over the given component area into a fresh image and
+        keeps the parts of it that hold any pixels. */
+    void render(const DevicePlacement&, juce::Rectangle<float> area, const std::function<void(juce::Graphics&)>& paint);
+
+    void draw(juce::Graphics&, const DevicePlacement&) const;
+    void clear() { strips.clear(); }
+
+private:
+    struct Strip
+    {
+        juce::Image pixels;
+        juce::Point<int> devicePosition;
+    };
+    std::vector<Strip> strips;
+};
