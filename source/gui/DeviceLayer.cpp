@@ -129,3 +129,46 @@ void DeviceStrips::draw(juce::Graphics& g, const DevicePlacement& placement) con
     for (const auto& strip : strips)
         placement.copyBack(g, strip.pixels, strip.devicePosition);
 }
+
+void DevicePixelCache::paint(juce::Graphics& g)
+{
+    const auto current = DevicePlacement::of(owner, g);
+    if (!current)
+    {
+        owner.paintEntireComponent(g, false);
+        return;
+    }
+    if (!valid || image.isNull() || placement != *current)
+    {
+        const auto device = current->deviceBounds();
+        if (image.isNull() || image.getBounds() != device)
+            image = juce::Image(juce::Image::ARGB, device.getWidth(), device.getHeight(), true, juce::SoftwareImageType());
+        else
+            image.clear(image.getBounds());
+        juce::Graphics layer(image);
+        current->drawInto(layer, {});
+        layer.reduceClipRegion(owner.getLocalBounds());
+        owner.paintEntireComponent(layer, true);
+        placement = *current;
+        valid = true;
+    }
+    current->copyBack(g, image, {});
+}
+
+bool DevicePixelCache::invalidateAll()
+{
+    valid = false;
+    return true;
+}
+
+bool DevicePixelCache::invalidate(const juce::Rectangle<int>&)
+{
+    valid = false;
+    return true;
+}
+
+void DevicePixelCache::releaseResources()
+{
+    image = {};
+    valid = false;
+}

@@ -61,3 +61,24 @@ private:
     };
     std::vector<Strip> strips;
 };
+
+/** Keeps a panel's whole drawing (with its children) in device pixels and copies it while nothing in
+    it repainted: what setBufferedToImage() does, but placed on the device grid, so a panel under the
+    editor's fractional scale keeps its edges rather than being resampled. A repaint anywhere in the
+    panel draws it again on its next paint; at a placement the copy cannot reproduce, it draws directly. */
+class DevicePixelCache : public juce::CachedComponentImage
+{
+public:
+    explicit DevicePixelCache(juce::Component& ownerToCache) : owner(ownerToCache) {}
+
+    void paint(juce::Graphics&) override;
+    bool invalidateAll() override;
+    bool invalidate(const juce::Rectangle<int>&) override;
+    void releaseResources() override;
+
+private:
+    juce::Component& owner;
+    juce::Image image;
+    DevicePlacement placement;
+    bool valid = false;
+};
