@@ -477,7 +477,22 @@ void EQGraphComponent::drawDynamicCurves(juce::Graphics& g, const GraphGeometry&
     }
 }
 
-void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& geo) const
+const juce::Path& EQGraphComponent::dashedZeroLine(const GraphGeometry& geo)
+{
+    // The same dashes under every dynamic band, changing only with the size: made once, not per band
+    // and frame.
+    if (zeroLineDashes.isEmpty() || zeroLineSize != getLocalBounds())
+    {
+        const auto zeroLine = sampledCurve(geo, 2, [](float) { return 0.0f; });
+        const float zeroDashes[]{5.0f, 4.0f};
+        zeroLineDashes.clear();
+        juce::PathStrokeType(1.4f).createDashedStroke(zeroLineDashes, zeroLine, zeroDashes, 2);
+        zeroLineSize = getLocalBounds();
+    }
+    return zeroLineDashes;
+}
+
+void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& geo)
 {
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
@@ -519,12 +534,8 @@ void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& 
         g.drawText("THR " + juce::String((int)threshold) + " dB", juce::Rectangle<float>(xHi - 56.0f, yT - 12.0f, 56.0f, 11.0f),
                    juce::Justification::centredRight, false);
 
-        const auto zeroLine = sampledCurve(geo, 2, [](float) { return 0.0f; });
-        juce::Path dashed;
-        const float zeroDashes[]{5.0f, 4.0f};
-        juce::PathStrokeType(1.4f).createDashedStroke(dashed, zeroLine, zeroDashes, 2);
         g.setColour(alphaByte(c, 0x59));
-        g.fillPath(dashed);
+        g.fillPath(dashedZeroLine(geo));
 
         const float yGain = geo.yForDb(gain);
         g.setColour(alphaByte(c, 0xbf));

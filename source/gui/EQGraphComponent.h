@@ -128,7 +128,8 @@ private:
     void drawBand(juce::Graphics&, const GraphGeometry&, const BandLook&) const;
     void drawCompositeCurve(juce::Graphics&, const GraphGeometry&) const;
     void drawDynamicCurves(juce::Graphics&, const GraphGeometry&) const;
-    void drawDynamicZones(juce::Graphics&, const GraphGeometry&) const;
+    void drawDynamicZones(juce::Graphics&, const GraphGeometry&);
+    const juce::Path& dashedZeroLine(const GraphGeometry&);
     void drawLinkedInstances(juce::Graphics&, const GraphGeometry&) const;
     void drawPointerReadout(juce::Graphics&, const GraphGeometry&) const;
     void drawNodes(juce::Graphics&, const GraphGeometry&) const;
@@ -166,6 +167,9 @@ private:
         DeviceStrips strips;
     };
     std::array<BandLayer, 24> bandLayers;
+
+    juce::Path zeroLineDashes;
+    juce::Rectangle<int> zeroLineSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EQGraphComponent)
 };
