@@ -81,7 +81,8 @@ void DeviceStrips::render(const DevicePlacement& placement, juce::Rectangle<floa
     int pendingArea = 0;
     auto flush = [&] {
         if (!pending.isEmpty())
-            strips.push_back({image.getClippedImage(pending), bounds.getPosition() + pending.getPosition()});
+            // A copy of its own, so the strips hold only the covered pixels, not the whole drawing area.
+            strips.push_back({image.getClippedImage(pending).createCopy(), bounds.getPosition() + pending.getPosition()});
         pending = {};
         pendingArea = 0;
     };
