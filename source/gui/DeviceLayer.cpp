@@ -57,6 +57,31 @@ void DevicePlacement::copyBack(juce::Graphics& g, const juce::Image& image, juce
     g.drawImageTransformed(image, juce::AffineTransform::translation(devicePosition.toFloat() - fraction).scaled(1.0f / scale));
 }
 
+void OpaqueDeviceLayer::set(const juce::Image& drawing, int transparentBorder)
+{
+    parts.clear();
+    const auto all = drawing.getBounds();
+    const auto inside = all.reduced(transparentBorder);
+    if (inside.isEmpty())
+    {
+        parts.push_back({drawing, {}});
+        return;
+    }
+    parts.push_back({drawing.getClippedImage(inside).convertedToFormat(juce::Image::RGB), inside.getPosition()});
+    const juce::Rectangle<int> border[]{all.withBottom(inside.getY()), all.withTop(inside.getBottom()),
+                                         {0, inside.getY(), inside.getX(), inside.getHeight()},
+                                         inside.withLeft(inside.getRight()).withRight(all.getRight())};
+    for (const auto& area : border)
+        if (!area.isEmpty())
+            parts.push_back({drawing.getClippedImage(area).createCopy(), area.getPosition()});
+}
+
+void OpaqueDeviceLayer::draw(juce::Graphics& g, const DevicePlacement& placement) const
+{
+    for (const auto& part : parts)
+        placement.copyBack(g, part.pixels, part.devicePosition);
+}
+
 void DeviceStrips::render(const DevicePlacement& placement, juce::Rectangle<float> area,
                           const std::function<void(juce::Graphics&)>& paint)
 {

@@ -41,6 +41,29 @@ struct DevicePlacement
     void copyBack(juce::Graphics& g, const juce::Image& image, juce::Point<int> devicePosition) const;
 };
 
+/** Device pixels from a given device position on, relative to the component's device origin. */
+struct DevicePixels
+{
+    juce::Image pixels;
+    juce::Point<int> devicePosition;
+};
+
+/** A drawing in device pixels whose inside is opaque. The inside is kept without alpha, which the
+    renderer copies where it would otherwise blend (the same pixels, since blending an opaque pixel
+    replaces what is under it); only the border, where the component's edge may cover part of a pixel,
+    keeps its alpha. */
+class OpaqueDeviceLayer
+{
+public:
+    /** Takes a drawing of the whole component (DevicePlacement::deviceBounds() in size) whose pixels
+        are opaque at least this far inside its edges. */
+    void set(const juce::Image& drawing, int transparentBorder);
+    void draw(juce::Graphics&, const DevicePlacement&) const;
+
+private:
+    std::vector<DevicePixels> parts;
+};
+
 /** A drawing kept in device pixels as a few strips that leave out its empty rows and columns, so
     copying it back costs about the area it covers rather than its bounding box. */
 class DeviceStrips
@@ -54,12 +77,7 @@ public:
     void clear() { strips.clear(); }
 
 private:
-    struct Strip
-    {
-        juce::Image pixels;
-        juce::Point<int> devicePosition;
-    };
-    std::vector<Strip> strips;
+    std::vector<DevicePixels> strips;
 };
 
 /** Keeps a panel's whole drawing (with its children) in device pixels and copies it while nothing in

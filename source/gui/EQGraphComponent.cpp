@@ -191,16 +191,20 @@ bool EQGraphComponent::drawStaticLayerFromCache(juce::Graphics& g, const GraphGe
     if (!placement)
         return false;
 
-    if (staticLayer.isNull() || staticLayerPlacement != *placement)
+    if (staticLayerPlacement != *placement)
     {
         const auto device = placement->deviceBounds();
-        staticLayer = juce::Image(juce::Image::ARGB, device.getWidth(), device.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics layer(staticLayer);
-        placement->drawInto(layer, {});
-        drawStaticLayer(layer, geo);
+        juce::Image drawing(juce::Image::ARGB, device.getWidth(), device.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics layer(drawing);
+            placement->drawInto(layer, {});
+            drawStaticLayer(layer, geo);
+        }
+        // The background fills the whole component opaquely; only the pixels its edges cut through are not.
+        staticLayer.set(drawing, 2);
         staticLayerPlacement = *placement;
     }
-    placement->copyBack(g, staticLayer, {});
+    staticLayer.draw(g, *placement);
     return true;
 }
 

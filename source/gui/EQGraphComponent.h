@@ -156,7 +156,7 @@ private:
 
     bool cacheStaticLayer = true;
     bool cacheBandLayers = true;
-    juce::Image staticLayer;
+    OpaqueDeviceLayer staticLayer;
     DevicePlacement staticLayerPlacement;
 
     struct BandLayer

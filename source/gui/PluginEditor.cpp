@@ -74,9 +74,14 @@ void KelvoEQAudioProcessorEditor::resized()
     if ((grain.isNull() || grain.getWidth() != w || grain.getHeight() != h) && w > 0 && h > 0)
     {
         grain = FilmGrain::create(w, h);
-        backgroundCache = juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-        juce::Graphics cache(backgroundCache);
-        paintBackground(cache);
+        juce::Image drawing(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics cache(drawing);
+            paintBackground(cache);
+        }
+        // Opaque everywhere, so it is kept without alpha: the renderer then copies it instead of blending
+        // it, with the same pixels.
+        backgroundCache = drawing.convertedToFormat(juce::Image::RGB);
     }
 
     const auto layout = EditorLayout::forWindow(w, h);
