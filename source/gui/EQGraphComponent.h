@@ -94,8 +94,9 @@ public:
     void setStaticLayerCaching(bool shouldCache) { cacheStaticLayer = shouldCache; }
 
     /** Each band's curve is drawn once into its own device-pixel layer while its coefficients, colour and
-        highlight stay the same, and copied from there. The copy differs from a direct draw only by the
-        rounding of blending the curve's strokes into a layer first (a level or two here and there). */
+        highlight stay the same, and copied from there; so is each node while its place and look stay the
+        same. The copy differs from a direct draw only by the rounding of blending the fills and strokes
+        into a layer first (a level or two here and there). */
     void setBandLayerCaching(bool shouldCache) { cacheBandLayers = shouldCache; }
 
     SpectrumDisplay& getSpectrum() noexcept { return spectrum; }
@@ -132,7 +133,25 @@ private:
     const juce::Path& dashedZeroLine(const GraphGeometry&);
     void drawLinkedInstances(juce::Graphics&, const GraphGeometry&) const;
     void drawPointerReadout(juce::Graphics&, const GraphGeometry&) const;
-    void drawNodes(juce::Graphics&, const GraphGeometry&) const;
+    void drawNodes(juce::Graphics&, const GraphGeometry&);
+
+    /** What a band's node looks like apart from a dynamic band's breathing ring. */
+    struct NodeLook
+    {
+        int band = -1;
+        juce::Colour colour;
+        juce::Point<float> centre;
+        float radius = 0.0f;
+        bool highlighted = false, dynamic = false, external = false, solo = false;
+        int channelMode = 0;
+        bool operator==(const NodeLook& o) const noexcept
+        {
+            return band == o.band && colour == o.colour && centre == o.centre && radius == o.radius &&
+                   highlighted == o.highlighted && dynamic == o.dynamic && external == o.external && solo == o.solo &&
+                   channelMode == o.channelMode;
+        }
+    };
+    void drawNode(juce::Graphics&, const NodeLook&) const;
     void drawProblemBar(juce::Graphics&, const GraphGeometry&) const;
     void drawKeyboard(juce::Graphics&, const GraphGeometry&) const;
     void drawLasso(juce::Graphics&) const;
@@ -167,6 +186,15 @@ private:
         DeviceStrips strips;
     };
     std::array<BandLayer, 24> bandLayers;
+
+    struct NodeSprite
+    {
+        NodeLook look;
+        DevicePlacement placement;
+        bool built = false;
+        DeviceStrips strips;
+    };
+    std::array<NodeSprite, 24> nodeSprites;
 
     juce::Path zeroLineDashes;
     juce::Rectangle<int> zeroLineSize;

@@ -87,8 +87,8 @@ TEST(EditorShell, CachedGraphLayerDrawsTheSamePixels)
     }
 }
 
-// Bands whose curves did not change are copied from layers in device pixels: the picture stays that of
-// drawing them, up to the rounding of blending a curve's fill and strokes into its layer first, which adds
+// Bands whose curves and nodes did not change are copied from layers in device pixels: the picture stays
+// that of drawing them, up to the rounding of blending a curve's fill and strokes into its layer first, which adds
 // up over 24 overlapping bands to a few levels at most. Every band type and a selected band, at every size
 // (dynamic bands breathe with the clock, so they stay out).
 TEST(EditorShell, CachedBandLayersKeepThePicture)
