@@ -100,3 +100,51 @@ private:
     DevicePlacement placement;
     bool valid = false;
 };
+
+/** A drawing copied from device-pixel strips while the look it is drawn from holds still. On a frame
+    where its look changed it is drawn directly (something that keeps moving would otherwise pay for a
+    layer on every frame); on the next frame with the same look it is drawn into strips, which are
+    copied from then on. */
+template <typename Look>
+class StillLayer
+{
+public:
+    /** Draws `paint` (in component coordinates, covering no more than `area`) or copies its strips;
+        without a placement it always draws directly. */
+    void draw(juce::Graphics& g, const std::optional<DevicePlacement>& placement, const Look& look,
+              juce::Rectangle<float> area, const std::function<void(juce::Graphics&)>& paint)
+    {
+        if (!placement)
+        {
+            paint(g);
+            return;
+        }
+        if (seen && current == look && where == *placement)
+        {
+            if (!built)
+            {
+                strips.render(*placement, area, paint);
+                built = true;
+            }
+            strips.draw(g, *placement);
+            return;
+        }
+        reset();
+        current = look;
+        where = *placement;
+        seen = true;
+        paint(g);
+    }
+
+    void reset()
+    {
+        seen = built = false;
+        strips.clear();
+    }
+
+private:
+    Look current{};
+    DevicePlacement where;
+    bool seen = false, built = false;
+    DeviceStrips strips;
+};

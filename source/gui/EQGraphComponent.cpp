@@ -335,37 +335,15 @@ void EQGraphComponent::drawBandCurves(juce::Graphics& g, const GraphGeometry& ge
         const auto& band = processor.eq.getBand(j);
         if (!band.isEnabled())
         {
-            layer = {};
-            continue;
-        }
-
-        BandLook look{band.getResponseCoefficients(), bandColour(j), j == selectedBand || j == dragBand};
-        if (!placement)
-        {
-            drawBand(g, geo, look);
+            layer.reset();
             continue;
         }
 
         // A band whose look held still since the last frame is drawn once into its layer and copied from
-        // then on; one that is moving (a dynamic band following the audio, a band being dragged) is
-        // drawn directly, as building a layer every frame would only add work.
-        if (layer.look == look && layer.placement == *placement)
-        {
-            if (!layer.built)
-            {
-                layer.strips.render(*placement, getLocalBounds().toFloat(),
-                                    [&](juce::Graphics& into) { drawBand(into, geo, look); });
-                layer.built = true;
-            }
-            layer.strips.draw(g, *placement);
-            continue;
-        }
-
-        layer.look = look;
-        layer.placement = *placement;
-        layer.built = false;
-        layer.strips.clear();
-        drawBand(g, geo, look);
+        // then on; one that is moving (a dynamic band following the audio, a band being dragged) is drawn
+        // directly.
+        const BandLook look{band.getResponseCoefficients(), bandColour(j), j == selectedBand || j == dragBand};
+        layer.draw(g, placement, look, getLocalBounds().toFloat(), [&](juce::Graphics& into) { drawBand(into, geo, look); });
     }
 }
 

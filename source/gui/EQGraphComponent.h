@@ -178,23 +178,9 @@ private:
     OpaqueDeviceLayer staticLayer;
     DevicePlacement staticLayerPlacement;
 
-    struct BandLayer
-    {
-        BandLook look;
-        DevicePlacement placement;
-        bool built = false;
-        DeviceStrips strips;
-    };
-    std::array<BandLayer, 24> bandLayers;
+    std::array<StillLayer<BandLook>, 24> bandLayers;
 
-    struct NodeSprite
-    {
-        NodeLook look;
-        DevicePlacement placement;
-        bool built = false;
-        DeviceStrips strips;
-    };
-    std::array<NodeSprite, 24> nodeSprites;
+    std::array<StillLayer<NodeLook>, 24> nodeSprites;
 
     juce::Path zeroLineDashes;
     juce::Rectangle<int> zeroLineSize;

@@ -163,7 +163,7 @@ void EQGraphComponent::drawNodes(juce::Graphics& g, const GraphGeometry& geo)
         const auto& band = processor.eq.getBand(j);
         if (!band.isEnabled())
         {
-            sprite = {};
+            sprite.reset();
             continue;
         }
 
@@ -190,29 +190,9 @@ void EQGraphComponent::drawNodes(juce::Graphics& g, const GraphGeometry& geo)
             g.drawEllipse(circle(look.centre.x, look.centre.y, look.radius + 4.0f + 0.7f * d + 1.5f * breath), 1.4f);
         }
 
-        if (!placement)
-        {
-            drawNode(g, look);
-            continue;
-        }
         // As with the band curves: a node that held still since the last frame is drawn once and copied.
-        if (sprite.look == look && sprite.placement == *placement)
-        {
-            if (!sprite.built)
-            {
-                const float reach = look.radius + 28.0f;
-                sprite.strips.render(*placement, circle(look.centre.x, look.centre.y, reach),
-                                     [&](juce::Graphics& into) { drawNode(into, look); });
-                sprite.built = true;
-            }
-            sprite.strips.draw(g, *placement);
-            continue;
-        }
-        sprite.look = look;
-        sprite.placement = *placement;
-        sprite.built = false;
-        sprite.strips.clear();
-        drawNode(g, look);
+        sprite.draw(g, placement, look, circle(look.centre.x, look.centre.y, look.radius + 28.0f),
+                    [&](juce::Graphics& into) { drawNode(into, look); });
     }
 }
 
