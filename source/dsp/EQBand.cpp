@@ -398,9 +398,22 @@ std::complex<double> EQBand::getResponseAt(double frequency) const noexcept
 {
     if (!isEnabled())
         return {1.0, 0.0};
+    return responseOf(shared.read(), frequency);
+}
 
-    const auto snap = shared.read();
+SharedCascade::Snapshot EQBand::getResponseCoefficients() const noexcept
+{
+    if (!isEnabled())
+    {
+        SharedCascade::Snapshot passThrough;
+        passThrough.numSections = 0;
+        return passThrough;
+    }
+    return shared.read();
+}
 
+std::complex<double> EQBand::responseOf(const SharedCascade::Snapshot& snap, double frequency) noexcept
+{
     if (snap.numSections < 1)
         return {1.0, 0.0};
 

@@ -122,6 +122,14 @@ public:
     /** Complex response at a frequency in Hz. Safe from any thread. */
     std::complex<double> getResponseAt(double frequency) const noexcept;
 
+    /** The coefficients getResponseAt() evaluates, read once (a pass-through set for a disabled band),
+        for callers that evaluate many frequencies: the graph draws a curve from one read, not one per
+        pixel column. Safe from any thread. */
+    SharedCascade::Snapshot getResponseCoefficients() const noexcept;
+
+    /** Complex response of a coefficient set at a frequency in Hz: what getResponseAt() computes. */
+    static std::complex<double> responseOf(const SharedCascade::Snapshot& coefficients, double frequency) noexcept;
+
     //==============================================================================
     /** Runs the audio through the active sections, using the given state slot (0 or 1). */
     void processChannel(float* samples, int numSamples, int state) noexcept;

@@ -396,6 +396,27 @@ double EQProcessor::getMagnitudeAt(double frequency) const noexcept
     return magnitude;
 }
 
+EQProcessor::CompositeResponse EQProcessor::getCompositeResponse() const noexcept
+{
+    CompositeResponse composite;
+    if (isBypassed())
+        return composite;
+
+    const bool soloActive = anySolo();
+    for (int i = 0; i < numBands; ++i)
+        if (bands[i].isEnabled() && (!soloActive || isSolo(i)))
+            composite.bands[(size_t)composite.numIncluded++] = bands[i].getResponseCoefficients();
+    return composite;
+}
+
+double EQProcessor::CompositeResponse::magnitudeAt(double frequency) const noexcept
+{
+    double magnitude = 1.0;
+    for (int i = 0; i < numIncluded; ++i)
+        magnitude *= std::abs(EQBand::responseOf(bands[(size_t)i], frequency));
+    return magnitude;
+}
+
 std::complex<double> EQProcessor::getResponseAt(double frequency) const noexcept
 {
     if (isBypassed())

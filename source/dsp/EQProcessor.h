@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <complex>
 #include <vector>
@@ -42,6 +43,16 @@ public:
     /** Composite linear magnitude of the audible bands (the soloed ones while any solo is
         set); 1 while bypassed. Channel modes are ignored. Safe from any thread. */
     double getMagnitudeAt(double frequency) const noexcept;
+
+    /** The composite magnitude's inputs read once: evaluating it at many frequencies gives what
+        getMagnitudeAt() gives, without re-reading every band's coefficients for each frequency. */
+    struct CompositeResponse
+    {
+        std::array<SharedCascade::Snapshot, kNumBands> bands{};
+        int numIncluded = 0; // bands[0 .. numIncluded) take part; none when bypassed
+        double magnitudeAt(double frequency) const noexcept;
+    };
+    CompositeResponse getCompositeResponse() const noexcept;
 
     /** Composite complex response, same selection as getMagnitudeAt(). Safe from any thread. */
     std::complex<double> getResponseAt(double frequency) const noexcept;

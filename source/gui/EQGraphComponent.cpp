@@ -1,4 +1,5 @@
 #include "gui/EQGraphComponent.h"
+#include "gui/DeviceLayer.h"
 #include "gui/KelvoColours.h"
 #include "gui/StatusColours.h"
 #include "plugin/PluginProcessor.h"
@@ -184,40 +185,26 @@ void EQGraphComponent::drawStaticLayer(juce::Graphics& g, const GraphGeometry& g
 
 bool EQGraphComponent::drawStaticLayerFromCache(juce::Graphics& g, const GraphGeometry& geo)
 {
-    if (!cacheStaticLayer || getWidth() <= 0 || getHeight() <= 0)
+    if (!cacheStaticLayer)
+        return false;
+    const auto placement = DevicePlacement::of(*this, g);
+    if (!placement)
         return false;
 
-    // Component to device: each level's position, then its transform, as the framework paints them.
-    // Whole-pixel offsets do not matter; the scale and the fraction of a pixel in the offset do.
-    juce::AffineTransform toDevice;
-    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+    if (staticLayerPlacement != *placement)
     {
-        toDevice = toDevice.translated((float)c->getX(), (float)c->getY());
-        if (c->isTransformed())
-            toDevice = toDevice.followedBy(c->getTransform());
+        const auto device = placement->deviceBounds();
+        juce::Image drawing(juce::Image::ARGB, device.getWidth(), device.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics layer(drawing);
+            placement->drawInto(layer, {});
+            drawStaticLayer(layer, geo);
+        }
+        // The background fills the whole component opaquely; only the pixels its edges cut through are not.
+        staticLayer.set(drawing, 2);
+        staticLayerPlacement = *placement;
     }
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (toDevice.mat01 != 0.0f || toDevice.mat10 != 0.0f || std::abs(toDevice.mat00 - scale) > 1.0e-5f ||
-        std::abs(toDevice.mat11 - scale) > 1.0e-5f)
-        return false;
-
-    const juce::Point<float> origin(toDevice.getTranslationX(), toDevice.getTranslationY());
-    const juce::Point<float> fraction(origin.x - std::floor(origin.x), origin.y - std::floor(origin.y));
-    if (staticLayer.isNull() || staticLayerSize != getLocalBounds() || staticLayerScale != scale ||
-        staticLayerOffset != fraction)
-    {
-        staticLayer = juce::Image(juce::Image::ARGB, (int)std::ceil(fraction.x + (float)getWidth() * scale) + 1,
-                                  (int)std::ceil(fraction.y + (float)getHeight() * scale) + 1, true,
-                                  juce::SoftwareImageType());
-        juce::Graphics layer(staticLayer);
-        layer.addTransform(juce::AffineTransform::scale(scale).translated(fraction));
-        drawStaticLayer(layer, geo);
-        staticLayerSize = getLocalBounds();
-        staticLayerScale = scale;
-        staticLayerOffset = fraction;
-    }
-    // Lands pixel for pixel on the device grid: the framework copies a whole-pixel translation as is.
-    g.drawImageTransformed(staticLayer, juce::AffineTransform::translation(-fraction.x, -fraction.y).scaled(1.0f / scale));
+    staticLayer.draw(g, *placement);
     return true;
 }
 
@@ -339,71 +326,96 @@ void EQGraphComponent::drawSpectra(juce::Graphics& g, const GraphGeometry& geo)
     g.strokePath(trace(spectrum.postAnalyzer->getPeakSpectrum(), rate, false), thinLine);
 }
 
-void EQGraphComponent::drawBandCurves(juce::Graphics& g, const GraphGeometry& geo) const
+void EQGraphComponent::drawBandCurves(juce::Graphics& g, const GraphGeometry& geo)
+{
+    const auto placement = cacheBandLayers ? DevicePlacement::of(*this, g) : std::nullopt;
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+    {
+        auto& layer = bandLayers[(size_t)j];
+        const auto& band = processor.eq.getBand(j);
+        if (!band.isEnabled())
+        {
+            layer.reset();
+            continue;
+        }
+
+        // A band whose look held still since the last frame is drawn once into its layer and copied from
+        // then on; one that is moving (a dynamic band following the audio, a band being dragged) is drawn
+        // directly.
+        const BandLook look{band.getResponseCoefficients(), bandColour(j), j == selectedBand || j == dragBand};
+        layer.draw(g, placement, look, getLocalBounds().toFloat(), [&](juce::Graphics& into) { drawBand(into, geo, look); });
+    }
+}
+
+bool EQGraphComponent::BandLook::operator==(const BandLook& other) const noexcept
+{
+    if (colour != other.colour || highlighted != other.highlighted ||
+        coefficients.sampleRate != other.coefficients.sampleRate ||
+        coefficients.numSections != other.coefficients.numSections)
+        return false;
+    for (int i = 0; i < juce::jmin(coefficients.numSections, SharedCascade::maxSections); ++i)
+    {
+        const auto& x = coefficients.sections[(size_t)i];
+        const auto& y = other.coefficients.sections[(size_t)i];
+        if (x.b0 != y.b0 || x.b1 != y.b1 || x.b2 != y.b2 || x.a1 != y.a1 || x.a2 != y.a2)
+            return false;
+    }
+    return true;
+}
+
+void EQGraphComponent::drawBand(juce::Graphics& g, const GraphGeometry& geo, const BandLook& look) const
 {
     const float p0 = geo.ph > 0.0f ? juce::jlimit(0.02f, 0.98f, (geo.cy - geo.top) / geo.ph) : 0.5f;
     const double stopA = juce::jlimit(0.01f, 0.99f, p0 - 0.04f);
     const double stopB = juce::jlimit(0.011f, 0.991f, p0 + 0.04f);
-    const int columns = (int)geo.pw;
 
-    for (int j = 0; j < EQProcessor::numBands; ++j)
+    const auto strokePath = sampledCurve(geo, 1, [&](float hz) {
+        return GraphGeometry::levelOf(EQBand::responseOf(look.coefficients, hz));
+    });
+    juce::Path fillPath;
+    fillPath.startNewSubPath(geo.left, geo.cy);
+    for (juce::Path::Iterator point(strokePath); point.next();)
+        fillPath.lineTo(point.x1, point.y1);
+    fillPath.lineTo(geo.right, geo.cy);
+    fillPath.closeSubPath();
+
+    const bool highlighted = look.highlighted;
+    const auto c = look.colour;
+
+    g.setGradientFill(juce::ColourGradient(alphaByte(juce::Colours::black, highlighted ? 0x52 : 0x38), 0.0f, geo.top,
+                                           juce::Colours::transparentBlack, 0.0f, geo.bottom, false));
+    g.fillPath(fillPath, juce::AffineTransform::translation(0.0f, 3.5f));
+
+    const auto strong = alphaByte(c, highlighted ? 0xe6 : 0xa6);
+    juce::ColourGradient bandFill(strong, 0.0f, geo.top, strong, 0.0f, geo.bottom, false);
+    bandFill.addColour(stopA, alphaByte(c, 0x08));
+    bandFill.addColour(stopB, alphaByte(c, 0x08));
+    g.setGradientFill(bandFill);
+    g.fillPath(fillPath);
+
+    if (highlighted)
     {
-        const auto& band = processor.eq.getBand(j);
-        if (!band.isEnabled())
-            continue;
-
-        juce::Path fillPath, strokePath;
-        fillPath.startNewSubPath(geo.left, geo.cy);
-        for (int i = 0; i <= columns; ++i)
-        {
-            const float x = geo.left + (float)i;
-            const juce::Point<float> p(x, geo.yForDb(GraphGeometry::levelOf(band.getResponseAt(geo.freqForX(x)))));
-            fillPath.lineTo(p);
-            if (i == 0)
-                strokePath.startNewSubPath(p);
-            else
-                strokePath.lineTo(p);
-        }
-        fillPath.lineTo(geo.right, geo.cy);
-        fillPath.closeSubPath();
-
-        const bool highlighted = j == selectedBand || j == dragBand;
-        const auto c = bandColour(j);
-
-        g.setGradientFill(juce::ColourGradient(alphaByte(juce::Colours::black, highlighted ? 0x52 : 0x38), 0.0f, geo.top,
-                                               juce::Colours::transparentBlack, 0.0f, geo.bottom, false));
-        g.fillPath(fillPath, juce::AffineTransform::translation(0.0f, 3.5f));
-
-        const auto strong = alphaByte(c, highlighted ? 0xe6 : 0xa6);
-        juce::ColourGradient bandFill(strong, 0.0f, geo.top, strong, 0.0f, geo.bottom, false);
-        bandFill.addColour(stopA, alphaByte(c, 0x08));
-        bandFill.addColour(stopB, alphaByte(c, 0x08));
-        g.setGradientFill(bandFill);
-        g.fillPath(fillPath);
-
-        if (highlighted)
-        {
-            g.setColour(alphaByte(c, 0x2e));
-            g.strokePath(strokePath, curveStroke(12.0f));
-            g.setColour(alphaByte(c, 0x52));
-            g.strokePath(strokePath, curveStroke(7.0f));
-            g.setColour(c.brighter(0.3f).withAlpha(1.0f));
-            g.strokePath(strokePath, curveStroke(2.6f));
-        }
-        else
-        {
-            g.setColour(alphaByte(c, 0x24));
-            g.strokePath(strokePath, curveStroke(4.0f));
-            g.setColour(alphaByte(c, 0xc7));
-            g.strokePath(strokePath, curveStroke(1.3f));
-        }
+        g.setColour(alphaByte(c, 0x2e));
+        g.strokePath(strokePath, curveStroke(12.0f));
+        g.setColour(alphaByte(c, 0x52));
+        g.strokePath(strokePath, curveStroke(7.0f));
+        g.setColour(c.brighter(0.3f).withAlpha(1.0f));
+        g.strokePath(strokePath, curveStroke(2.6f));
+    }
+    else
+    {
+        g.setColour(alphaByte(c, 0x24));
+        g.strokePath(strokePath, curveStroke(4.0f));
+        g.setColour(alphaByte(c, 0xc7));
+        g.strokePath(strokePath, curveStroke(1.3f));
     }
 }
 
 void EQGraphComponent::drawCompositeCurve(juce::Graphics& g, const GraphGeometry& geo) const
 {
-    const auto path = sampledCurve(geo, 1, [this](float hz) {
-        return GraphGeometry::levelOfMagnitude(processor.eq.getMagnitudeAt(hz));
+    const auto composite = processor.eq.getCompositeResponse();
+    const auto path = sampledCurve(geo, 1, [&composite](float hz) {
+        return GraphGeometry::levelOfMagnitude(composite.magnitudeAt(hz));
     });
     g.setColour(alphaByte(juce::Colours::white, 0x0f));
     g.strokePath(path, curveStroke(6.0f));
@@ -447,7 +459,22 @@ void EQGraphComponent::drawDynamicCurves(juce::Graphics& g, const GraphGeometry&
     }
 }
 
-void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& geo) const
+const juce::Path& EQGraphComponent::dashedZeroLine(const GraphGeometry& geo)
+{
+    // The same dashes under every dynamic band, changing only with the size: made once, not per band
+    // and frame.
+    if (zeroLineDashes.isEmpty() || zeroLineSize != getLocalBounds())
+    {
+        const auto zeroLine = sampledCurve(geo, 2, [](float) { return 0.0f; });
+        const float zeroDashes[]{5.0f, 4.0f};
+        zeroLineDashes.clear();
+        juce::PathStrokeType(1.4f).createDashedStroke(zeroLineDashes, zeroLine, zeroDashes, 2);
+        zeroLineSize = getLocalBounds();
+    }
+    return zeroLineDashes;
+}
+
+void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& geo)
 {
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
@@ -489,12 +516,8 @@ void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& 
         g.drawText("THR " + juce::String((int)threshold) + " dB", juce::Rectangle<float>(xHi - 56.0f, yT - 12.0f, 56.0f, 11.0f),
                    juce::Justification::centredRight, false);
 
-        const auto zeroLine = sampledCurve(geo, 2, [](float) { return 0.0f; });
-        juce::Path dashed;
-        const float zeroDashes[]{5.0f, 4.0f};
-        juce::PathStrokeType(1.4f).createDashedStroke(dashed, zeroLine, zeroDashes, 2);
         g.setColour(alphaByte(c, 0x59));
-        g.fillPath(dashed);
+        g.fillPath(dashedZeroLine(geo));
 
         const float yGain = geo.yForDb(gain);
         g.setColour(alphaByte(c, 0xbf));

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "gui/DeviceLayer.h"
 #include "gui/GraphGeometry.h"
 #include "gui/SpectrumDisplay.h"
 #include "gui/model/GraphInteraction.h"
 #include "analysis/MixProblemDetector.h"
+#include "dsp/SharedCascade.h"
 #include "plugin/InstanceBus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -91,6 +93,12 @@ public:
         directly every frame (for comparing the two). */
     void setStaticLayerCaching(bool shouldCache) { cacheStaticLayer = shouldCache; }
 
+    /** Each band's curve is drawn once into its own device-pixel layer while its coefficients, colour and
+        highlight stay the same, and copied from there; so is each node while its place and look stay the
+        same. The copy differs from a direct draw only by the rounding of blending the fills and strokes
+        into a layer first (a level or two here and there). */
+    void setBandLayerCaching(bool shouldCache) { cacheBandLayers = shouldCache; }
+
     SpectrumDisplay& getSpectrum() noexcept { return spectrum; }
     juce::TextButton& getGhostButton() noexcept { return ghostButton; }
 
@@ -108,13 +116,42 @@ private:
     void drawScale(juce::Graphics&, const GraphGeometry&) const;
     void drawPlotFinish(juce::Graphics&, const GraphGeometry&) const;
     void drawSpectra(juce::Graphics&, const GraphGeometry&);
-    void drawBandCurves(juce::Graphics&, const GraphGeometry&) const;
+    void drawBandCurves(juce::Graphics&, const GraphGeometry&);
+
+    /** What a band's curve looks like: it is drawn again only when one of these changed. */
+    struct BandLook
+    {
+        SharedCascade::Snapshot coefficients;
+        juce::Colour colour;
+        bool highlighted = false;
+        bool operator==(const BandLook&) const noexcept;
+    };
+    void drawBand(juce::Graphics&, const GraphGeometry&, const BandLook&) const;
     void drawCompositeCurve(juce::Graphics&, const GraphGeometry&) const;
     void drawDynamicCurves(juce::Graphics&, const GraphGeometry&) const;
-    void drawDynamicZones(juce::Graphics&, const GraphGeometry&) const;
+    void drawDynamicZones(juce::Graphics&, const GraphGeometry&);
+    const juce::Path& dashedZeroLine(const GraphGeometry&);
     void drawLinkedInstances(juce::Graphics&, const GraphGeometry&) const;
     void drawPointerReadout(juce::Graphics&, const GraphGeometry&) const;
-    void drawNodes(juce::Graphics&, const GraphGeometry&) const;
+    void drawNodes(juce::Graphics&, const GraphGeometry&);
+
+    /** What a band's node looks like apart from a dynamic band's breathing ring. */
+    struct NodeLook
+    {
+        int band = -1;
+        juce::Colour colour;
+        juce::Point<float> centre;
+        float radius = 0.0f;
+        bool highlighted = false, dynamic = false, external = false, solo = false;
+        int channelMode = 0;
+        bool operator==(const NodeLook& o) const noexcept
+        {
+            return band == o.band && colour == o.colour && centre == o.centre && radius == o.radius &&
+                   highlighted == o.highlighted && dynamic == o.dynamic && external == o.external && solo == o.solo &&
+                   channelMode == o.channelMode;
+        }
+    };
+    void drawNode(juce::Graphics&, const NodeLook&) const;
     void drawProblemBar(juce::Graphics&, const GraphGeometry&) const;
     void drawKeyboard(juce::Graphics&, const GraphGeometry&) const;
     void drawLasso(juce::Graphics&) const;
@@ -137,10 +174,16 @@ private:
     GraphInteraction interaction;
 
     bool cacheStaticLayer = true;
-    juce::Image staticLayer;
-    juce::Rectangle<int> staticLayerSize;
-    float staticLayerScale = 0.0f;
-    juce::Point<float> staticLayerOffset;
+    bool cacheBandLayers = true;
+    OpaqueDeviceLayer staticLayer;
+    DevicePlacement staticLayerPlacement;
+
+    std::array<StillLayer<BandLook>, 24> bandLayers;
+
+    std::array<StillLayer<NodeLook>, 24> nodeSprites;
+
+    juce::Path zeroLineDashes;
+    juce::Rectangle<int> zeroLineSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EQGraphComponent)
 };

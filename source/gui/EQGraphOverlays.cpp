@@ -151,130 +151,153 @@ void EQGraphComponent::drawPointerReadout(juce::Graphics& g, const GraphGeometry
                 juce::Colour(0xfff7f0e0), 10.0f);
 }
 
-void EQGraphComponent::drawNodes(juce::Graphics& g, const GraphGeometry& geo) const
+void EQGraphComponent::drawNodes(juce::Graphics& g, const GraphGeometry& geo)
 {
-    static const char* const kChanTag[5]{"", "L", "R", "M", "S"};
     const double ms = juce::Time::getMillisecondCounterHiRes();
     const float breath = (float)(std::sin(ms * 0.0075) * 0.5 + 0.5);
+    const auto placement = cacheBandLayers ? DevicePlacement::of(*this, g) : std::nullopt;
 
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
+        auto& sprite = nodeSprites[(size_t)j];
         const auto& band = processor.eq.getBand(j);
         if (!band.isEnabled())
+        {
+            sprite.reset();
             continue;
+        }
 
-        const auto c = bandColour(j);
-        const float x = geo.xForFreq(band.getTargetFrequency());
-        const float y = geo.yForDb(nodeLevel(j));
-        const bool highlighted = j == selectedBand || multiSelected[(size_t)j] || j == dragBand;
-        const float r = j == dragBand ? 14.0f
-                        : (j == selectedBand || multiSelected[(size_t)j]) ? 13.0f
-                        : j == hoverBand ? 12.5f
-                                         : 11.0f;
+        NodeLook look;
+        look.band = j;
+        look.colour = bandColour(j);
+        look.centre = {geo.xForFreq(band.getTargetFrequency()), geo.yForDb(nodeLevel(j))};
+        look.highlighted = j == selectedBand || multiSelected[(size_t)j] || j == dragBand;
+        look.radius = j == dragBand ? 14.0f
+                      : (j == selectedBand || multiSelected[(size_t)j]) ? 13.0f
+                      : j == hoverBand ? 12.5f
+                                       : 11.0f;
+        look.dynamic = band.isDynamicOn();
+        look.external = look.dynamic && bandParameter(j, "extsc") > 0.5f;
+        look.solo = bandParameter(j, "solo") > 0.5f;
+        look.channelMode = juce::jmin(band.getChannelMode(), 4);
 
-        if (band.isDynamicOn())
+        // The ring of a dynamic band breathes with the clock; everything over it is the node's sprite.
+        if (look.dynamic)
         {
             const float d = std::abs(band.getPublishedDynamicGain());
             const float alpha = juce::jlimit(0.18f, 0.85f, 0.18f * breath + 0.09f * d + 0.18f);
             g.setColour(warm.withAlpha(alpha));
-            g.drawEllipse(circle(x, y, r + 4.0f + 0.7f * d + 1.5f * breath), 1.4f);
+            g.drawEllipse(circle(look.centre.x, look.centre.y, look.radius + 4.0f + 0.7f * d + 1.5f * breath), 1.4f);
         }
 
-        const float glowStep = highlighted ? 4.2f : 3.0f;
-        const float glowStrength = highlighted ? 0.2f : 0.085f;
-        for (int k = 6; k >= 1; --k)
+        // As with the band curves: a node that held still since the last frame is drawn once and copied.
+        sprite.draw(g, placement, look, circle(look.centre.x, look.centre.y, look.radius + 28.0f),
+                    [&](juce::Graphics& into) { drawNode(into, look); });
+    }
+}
+
+void EQGraphComponent::drawNode(juce::Graphics& g, const NodeLook& look) const
+{
+    static const char* const kChanTag[5]{"", "L", "R", "M", "S"};
+    const auto c = look.colour;
+    const float x = look.centre.x, y = look.centre.y, r = look.radius;
+    const bool highlighted = look.highlighted;
+    const int j = look.band;
+
+    const float glowStep = highlighted ? 4.2f : 3.0f;
+    const float glowStrength = highlighted ? 0.2f : 0.085f;
+    for (int k = 6; k >= 1; --k)
+    {
+        g.setColour(c.withAlpha(glowStrength / (float)k));
+        g.fillEllipse(circle(x, y, r + (float)k * glowStep));
+    }
+
+    const std::pair<float, int> shadows[]{{1.8f, 0x0e}, {1.2f, 0x14}, {0.6f, 0x29}};
+    for (const auto& [grow, alpha] : shadows)
+    {
+        g.setColour(alphaByte(juce::Colours::black, alpha));
+        g.fillEllipse(circle(x, y + 1.0f, r + grow));
+    }
+
+    juce::ColourGradient body(c.brighter(0.32f), x, y - 0.9f * r, c.darker(0.35f), x, y + 0.9f * r, false);
+    body.addColour(0.55, c);
+    g.setGradientFill(body);
+    g.fillEllipse(circle(x, y, r));
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(highlighted ? 0x8cf8f1dc : 0x4cf8f1dc), x, y - 0.85f * r,
+                                           juce::Colours::white.withAlpha((juce::uint8)0), x, y, false));
+    g.fillEllipse(x - r + 1.5f, y - r + 1.5f, 2.0f * (r - 1.5f), r);
+
+    if (highlighted)
+    {
+        const std::pair<float, int> rims[]{{4.2f, 0x0f}, {2.8f, 0x17}, {1.4f, 0x2e}};
+        for (const auto& [grow, alpha] : rims)
         {
-            g.setColour(c.withAlpha(glowStrength / (float)k));
-            g.fillEllipse(circle(x, y, r + (float)k * glowStep));
+            g.setColour(alphaByte(juce::Colours::white, alpha));
+            g.drawEllipse(circle(x, y, r + grow), 1.6f);
         }
+        g.setColour(alphaByte(juce::Colours::white, 0xf2));
+        g.drawEllipse(circle(x, y, r + 0.6f), 1.8f);
+    }
+    else
+    {
+        g.setColour(juce::Colour(0x8cf7f1de));
+        g.drawEllipse(circle(x, y, r), 0.8f);
+    }
 
-        const std::pair<float, int> shadows[]{{1.8f, 0x0e}, {1.2f, 0x14}, {0.6f, 0x29}};
-        for (const auto& [grow, alpha] : shadows)
-        {
-            g.setColour(alphaByte(juce::Colours::black, alpha));
-            g.fillEllipse(circle(x, y + 1.0f, r + grow));
-        }
+    g.setColour(alphaByte(juce::Colours::white, highlighted ? 0xf2 : 0xbf));
+    g.fillEllipse(circle(x, y - 0.45f * r, 1.0f));
+    g.setColour(alphaByte(juce::Colours::white, highlighted ? 0xd9 : 0x8c));
+    g.fillEllipse(circle(x, y, 0.9f));
 
-        juce::ColourGradient body(c.brighter(0.32f), x, y - 0.9f * r, c.darker(0.35f), x, y + 0.9f * r, false);
-        body.addColour(0.55, c);
-        g.setGradientFill(body);
-        g.fillEllipse(circle(x, y, r));
+    if (look.dynamic)
+    {
+        const bool external = look.external;
+        const float tagWidth = external ? 50.0f : 32.0f;
+        const juce::Rectangle<float> tag(x - tagWidth / 2.0f, y + 1.05f * r + 4.0f, tagWidth, 11.0f);
+        g.setColour(alphaByte(warm, 0xd9));
+        g.fillRoundedRectangle(tag, 3.0f);
+        g.setColour(alphaByte(juce::Colours::black, 0xd9));
+        g.setFont(boldFont(7.5f));
+        g.drawText(external ? "DYN " + kMiddleDot + " SC" : juce::String("DYN"), tag, juce::Justification::centred, false);
+    }
 
-        g.setGradientFill(juce::ColourGradient(juce::Colour(highlighted ? 0x8cf8f1dc : 0x4cf8f1dc), x, y - 0.85f * r,
-                                               juce::Colours::white.withAlpha((juce::uint8)0), x, y, false));
-        g.fillEllipse(x - r + 1.5f, y - r + 1.5f, 2.0f * (r - 1.5f), r);
+    if (look.solo)
+    {
+        const juce::Rectangle<float> mark(x + 0.55f * r, y - 1.35f * r, 10.0f, 10.0f);
+        g.setColour(warm);
+        g.fillEllipse(mark);
+        g.setColour(alphaByte(juce::Colours::black, 0xd9));
+        g.setFont(boldFont(7.5f));
+        g.drawText("S", mark, juce::Justification::centred, false);
+    }
 
-        if (highlighted)
-        {
-            const std::pair<float, int> rims[]{{4.2f, 0x0f}, {2.8f, 0x17}, {1.4f, 0x2e}};
-            for (const auto& [grow, alpha] : rims)
-            {
-                g.setColour(alphaByte(juce::Colours::white, alpha));
-                g.drawEllipse(circle(x, y, r + grow), 1.6f);
-            }
-            g.setColour(alphaByte(juce::Colours::white, 0xf2));
-            g.drawEllipse(circle(x, y, r + 0.6f), 1.8f);
-        }
-        else
-        {
-            g.setColour(juce::Colour(0x8cf7f1de));
-            g.drawEllipse(circle(x, y, r), 0.8f);
-        }
+    const auto nodeBox = circle(x, y, r);
+    g.setFont(boldFont(0.95f * r));
+    g.setColour(alphaByte(juce::Colours::black, 0x8c));
+    g.drawText(juce::String(j + 1), nodeBox.translated(0.0f, 0.8f), juce::Justification::centred, false);
+    g.setColour(juce::Colours::white.withAlpha(highlighted ? 1.0f : 0.92f));
+    g.drawText(juce::String(j + 1), nodeBox, juce::Justification::centred, false);
 
-        g.setColour(alphaByte(juce::Colours::white, highlighted ? 0xf2 : 0xbf));
-        g.fillEllipse(circle(x, y - 0.45f * r, 1.0f));
-        g.setColour(alphaByte(juce::Colours::white, highlighted ? 0xd9 : 0x8c));
-        g.fillEllipse(circle(x, y, 0.9f));
-
-        if (band.isDynamicOn())
-        {
-            const bool external = bandParameter(j, "extsc") > 0.5f;
-            const float tagWidth = external ? 50.0f : 32.0f;
-            const juce::Rectangle<float> tag(x - tagWidth / 2.0f, y + 1.05f * r + 4.0f, tagWidth, 11.0f);
-            g.setColour(alphaByte(warm, 0xd9));
-            g.fillRoundedRectangle(tag, 3.0f);
-            g.setColour(alphaByte(juce::Colours::black, 0xd9));
-            g.setFont(boldFont(7.5f));
-            g.drawText(external ? "DYN " + kMiddleDot + " SC" : juce::String("DYN"), tag, juce::Justification::centred, false);
-        }
-
-        if (bandParameter(j, "solo") > 0.5f)
-        {
-            const juce::Rectangle<float> mark(x + 0.55f * r, y - 1.35f * r, 10.0f, 10.0f);
-            g.setColour(warm);
-            g.fillEllipse(mark);
-            g.setColour(alphaByte(juce::Colours::black, 0xd9));
-            g.setFont(boldFont(7.5f));
-            g.drawText("S", mark, juce::Justification::centred, false);
-        }
-
-        const auto nodeBox = circle(x, y, r);
-        g.setFont(boldFont(0.95f * r));
+    const int mode = look.channelMode;
+    if (mode >= 1)
+    {
+        const juce::String tag(kChanTag[mode]);
+        const juce::Rectangle<float> above(x - 30.0f, y - r - 16.0f, 60.0f, 12.0f);
+        g.setFont(boldFont(10.0f));
         g.setColour(alphaByte(juce::Colours::black, 0x8c));
-        g.drawText(juce::String(j + 1), nodeBox.translated(0.0f, 0.8f), juce::Justification::centred, false);
-        g.setColour(juce::Colours::white.withAlpha(highlighted ? 1.0f : 0.92f));
-        g.drawText(juce::String(j + 1), nodeBox, juce::Justification::centred, false);
+        g.drawText(tag, above.translated(0.0f, 1.0f), juce::Justification::centred, false);
+        g.setColour(highlighted ? c.brighter(0.5f) : alphaByte(c, 0xe6));
+        g.drawText(tag, above, juce::Justification::centred, false);
 
-        const int mode = juce::jmin(band.getChannelMode(), 4);
-        if (mode >= 1)
-        {
-            const juce::String tag(kChanTag[mode]);
-            const juce::Rectangle<float> above(x - 30.0f, y - r - 16.0f, 60.0f, 12.0f);
-            g.setFont(boldFont(10.0f));
-            g.setColour(alphaByte(juce::Colours::black, 0x8c));
-            g.drawText(tag, above.translated(0.0f, 1.0f), juce::Justification::centred, false);
-            g.setColour(highlighted ? c.brighter(0.5f) : alphaByte(c, 0xe6));
-            g.drawText(tag, above, juce::Justification::centred, false);
-
-            const juce::Rectangle<float> badge(x + 0.85f * r, y + 0.25f * r, 12.0f, 12.0f);
-            g.setColour(alphaByte(c.darker(0.2f), 0xeb));
-            g.fillRoundedRectangle(badge, 2.0f);
-            g.setColour(alphaByte(juce::Colours::black, 0x4c));
-            g.drawRoundedRectangle(badge, 2.0f, 0.6f);
-            g.setColour(alphaByte(juce::Colours::white, 0xeb));
-            g.setFont(boldFont(8.0f));
-            g.drawText(tag, badge, juce::Justification::centred, false);
-        }
+        const juce::Rectangle<float> badge(x + 0.85f * r, y + 0.25f * r, 12.0f, 12.0f);
+        g.setColour(alphaByte(c.darker(0.2f), 0xeb));
+        g.fillRoundedRectangle(badge, 2.0f);
+        g.setColour(alphaByte(juce::Colours::black, 0x4c));
+        g.drawRoundedRectangle(badge, 2.0f, 0.6f);
+        g.setColour(alphaByte(juce::Colours::white, 0xeb));
+        g.setFont(boldFont(8.0f));
+        g.drawText(tag, badge, juce::Justification::centred, false);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "gui/PluginEditor.h"
+#include "gui/DeviceLayer.h"
 #include "gui/EditorLayout.h"
 #include "gui/EmbeddedFonts.h"
 #include "gui/FilmGrain.h"
@@ -12,6 +13,10 @@ KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& 
     setLookAndFeel(&lookAndFeel);
     processor.editorOpen = true;
 
+    // The top bar and the band panel change only when a control does; between those repaints they are
+    // copied from device-pixel caches rather than drawn again with every frame of the graph next to them.
+    topBar.setCachedComponentImage(new DevicePixelCache(topBar));
+    bandPanel.setCachedComponentImage(new DevicePixelCache(bandPanel));
     addAndMakeVisible(topBar);
     addAndMakeVisible(graph);
     addAndMakeVisible(meters);
@@ -69,9 +74,14 @@ void KelvoEQAudioProcessorEditor::resized()
     if ((grain.isNull() || grain.getWidth() != w || grain.getHeight() != h) && w > 0 && h > 0)
     {
         grain = FilmGrain::create(w, h);
-        backgroundCache = juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-        juce::Graphics cache(backgroundCache);
-        paintBackground(cache);
+        juce::Image drawing(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics cache(drawing);
+            paintBackground(cache);
+        }
+        // Opaque everywhere, so it is kept without alpha: the renderer then copies it instead of blending
+        // it, with the same pixels.
+        backgroundCache = drawing.convertedToFormat(juce::Image::RGB);
     }
 
     const auto layout = EditorLayout::forWindow(w, h);
@@ -88,6 +98,15 @@ void KelvoEQAudioProcessorEditor::paint(juce::Graphics& g)
 {
     // The cache holds exactly the pixels of a direct draw at one device pixel per unit; at any other
     // scale the background is drawn at full resolution instead.
+    // The graph covers its whole area with opaque pixels, so the background under it (short of the partly
+    // covered pixels along its edges) is never seen.
+    const auto graphArea = graph.getBounds().toFloat().transformedBy(graph.getTransform());
+    const auto hidden = juce::Rectangle<int>::leftTopRightBottom(
+        (int)std::ceil(graphArea.getX()) + 1, (int)std::ceil(graphArea.getY()) + 1,
+        (int)std::floor(graphArea.getRight()) - 1, (int)std::floor(graphArea.getBottom()) - 1);
+    if (!hidden.isEmpty())
+        g.excludeClipRegion(hidden);
+
     if (backgroundCache.isValid() && std::abs(g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f)
         g.drawImageAt(backgroundCache, 0, 0);
     else

@@ -73,6 +73,7 @@ TEST(EditorShell, CachedGraphLayerDrawsTheSamePixels)
 {
     auto processor = makeProcessor();
     KelvoEQAudioProcessorEditor editor(*processor);
+    editor.getGraph().setBandLayerCaching(false);
     for (const auto& c : kLayouts)
     {
         editor.setSize(c.width, c.height);
@@ -83,6 +84,36 @@ TEST(EditorShell, CachedGraphLayerDrawsTheSamePixels)
         const auto cached = snapshot(editor);
         const auto histogram = differenceHistogram(direct, cached);
         EXPECT_EQ(pixelsAbove(histogram, 0), 0) << sizeName(c) << ": " << pixelsAbove(histogram, 2) << " differ by more than 2";
+    }
+}
+
+// Bands whose curves and nodes did not change are copied from layers in device pixels: the picture stays
+// that of drawing them, up to the rounding of blending a curve's fill and strokes into its layer first, which adds
+// up over 24 overlapping bands to a few levels at most. Every band type and a selected band, at every size
+// (dynamic bands breathe with the clock, so they stay out).
+TEST(EditorShell, CachedBandLayersKeepThePicture)
+{
+    juce::StringPairArray values;
+    for (int b = 0; b < 24; ++b)
+    {
+        values.set(KelvoEQAudioProcessor::bandID(b, "on"), "1");
+        values.set(KelvoEQAudioProcessor::bandID(b, "type"), juce::String(b % 8));
+        values.set(KelvoEQAudioProcessor::bandID(b, "gain"), juce::String((b * 7) % 13 - 6));
+    }
+    auto processor = makeProcessor(values);
+    KelvoEQAudioProcessorEditor editor(*processor);
+    for (const auto& c : kLayouts)
+    {
+        editor.setSize(c.width, c.height);
+        editor.getGraph().setBandLayerCaching(false);
+        const auto direct = snapshot(editor);
+        editor.getGraph().setBandLayerCaching(true);
+        snapshot(editor); // a band's look is seen once before its layer is built
+        snapshot(editor);
+        const auto cached = snapshot(editor);
+        const auto histogram = differenceHistogram(direct, cached);
+        EXPECT_EQ(pixelsAbove(histogram, 8), 0) << sizeName(c);
+        EXPECT_LT((double)pixelsAbove(histogram, 4) / (c.width * c.height), 0.005) << sizeName(c);
     }
 }
 

@@ -1,0 +1,200 @@
+#include "gui/DeviceLayer.h"
+
+#include <cmath>
+
+std::optional<DevicePlacement> DevicePlacement::of(const juce::Component& component, juce::Graphics& g)
+{
+    if (component.getWidth() <= 0 || component.getHeight() <= 0)
+        return std::nullopt;
+
+    // Component to device: each level's position, then its transform, as the framework paints them.
+    // Whole-pixel offsets do not matter; the scale and the fraction of a pixel in the offset do.
+    juce::AffineTransform toDevice;
+    for (const juce::Component* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        toDevice = toDevice.translated((float)c->getX(), (float)c->getY());
+        if (c->isTransformed())
+            toDevice = toDevice.followedBy(c->getTransform());
+    }
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (toDevice.mat01 != 0.0f || toDevice.mat10 != 0.0f || std::abs(toDevice.mat00 - scale) > 1.0e-5f ||
+        std::abs(toDevice.mat11 - scale) > 1.0e-5f)
+        return std::nullopt;
+
+    const juce::Point<float> origin(toDevice.getTranslationX(), toDevice.getTranslationY());
+    DevicePlacement placement;
+    placement.scale = scale;
+    placement.fraction = {origin.x - std::floor(origin.x), origin.y - std::floor(origin.y)};
+    placement.componentBounds = component.getLocalBounds();
+    return placement;
+}
+
+juce::Rectangle<int> DevicePlacement::deviceArea(juce::Rectangle<float> area) const
+{
+    const auto device = (area * scale).translated(fraction.x, fraction.y).expanded(1.0f);
+    return device.getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> DevicePlacement::deviceBounds() const
+{
+    return {0, 0, (int)std::ceil(fraction.x + (float)componentBounds.getWidth() * scale) + 1,
+            (int)std::ceil(fraction.y + (float)componentBounds.getHeight() * scale) + 1};
+}
+
+void DevicePlacement::drawInto(juce::Graphics& layer, juce::Point<int> devicePosition) const
+{
+    layer.addTransform(juce::AffineTransform::scale(scale).translated(fraction - devicePosition.toFloat()));
+}
+
+void DevicePlacement::copyBack(juce::Graphics& g, const juce::Image& image, juce::Point<int> devicePosition) const
+{
+    // Lands pixel for pixel on the device grid: the framework copies a whole-pixel translation as is,
+    // and low quality makes it round the last bit of float error instead of resampling. Images are drawn
+    // with the current colour's opacity, so that goes back to opaque.
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setOpacity(1.0f);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed(image, juce::AffineTransform::translation(devicePosition.toFloat() - fraction).scaled(1.0f / scale));
+}
+
+void OpaqueDeviceLayer::set(const juce::Image& drawing, int transparentBorder)
+{
+    parts.clear();
+    const auto all = drawing.getBounds();
+    const auto inside = all.reduced(transparentBorder);
+    if (inside.isEmpty())
+    {
+        parts.push_back({drawing, {}});
+        return;
+    }
+    parts.push_back({drawing.getClippedImage(inside).convertedToFormat(juce::Image::RGB), inside.getPosition()});
+    const juce::Rectangle<int> border[]{all.withBottom(inside.getY()), all.withTop(inside.getBottom()),
+                                         {0, inside.getY(), inside.getX(), inside.getHeight()},
+                                         inside.withLeft(inside.getRight()).withRight(all.getRight())};
+    for (const auto& area : border)
+        if (!area.isEmpty())
+            parts.push_back({drawing.getClippedImage(area).createCopy(), area.getPosition()});
+}
+
+void OpaqueDeviceLayer::draw(juce::Graphics& g, const DevicePlacement& placement) const
+{
+    for (const auto& part : parts)
+        placement.copyBack(g, part.pixels, part.devicePosition);
+}
+
+void DeviceStrips::render(const DevicePlacement& placement, juce::Rectangle<float> area,
+                          const std::function<void(juce::Graphics&)>& paint)
+{
+    strips.clear();
+    const auto bounds = placement.deviceArea(area).getIntersection(placement.deviceBounds());
+    if (bounds.isEmpty())
+        return;
+
+    juce::Image image(juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics layer(image);
+        placement.drawInto(layer, bounds.getPosition());
+        paint(layer);
+    }
+
+    // The covered columns of every few rows; neighbouring rows merge while that wastes less copying
+    // than another copy call costs.
+    constexpr int rowsPerBlock = 4;
+    constexpr int mergeSlackPixels = 2048;
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    juce::Rectangle<int> pending;
+    int pendingArea = 0;
+    auto flush = [&] {
+        if (!pending.isEmpty())
+            // A copy of its own, so the strips hold only the covered pixels, not the whole drawing area.
+            strips.push_back({image.getClippedImage(pending).createCopy(), bounds.getPosition() + pending.getPosition()});
+        pending = {};
+        pendingArea = 0;
+    };
+    for (int y0 = 0; y0 < image.getHeight(); y0 += rowsPerBlock)
+    {
+        const int y1 = juce::jmin(image.getHeight(), y0 + rowsPerBlock);
+        int x0 = image.getWidth(), x1 = 0;
+        for (int y = y0; y < y1; ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*>(data.getLinePointer(y));
+            int first = 0;
+            while (first < x0 && row[first].getAlpha() == 0)
+                ++first;
+            x0 = first;
+            int last = image.getWidth();
+            while (last > x1 && row[last - 1].getAlpha() == 0)
+                --last;
+            x1 = juce::jmax(x1, last);
+        }
+        if (x1 <= x0)
+        {
+            flush();
+            continue;
+        }
+        const juce::Rectangle<int> block(x0, y0, x1 - x0, y1 - y0);
+        const auto merged = pending.isEmpty() ? block : pending.getUnion(block);
+        const int blockArea = block.getWidth() * block.getHeight();
+        if (!pending.isEmpty() && merged.getWidth() * merged.getHeight() > pendingArea + blockArea + mergeSlackPixels)
+        {
+            flush();
+            pending = block;
+            pendingArea = blockArea;
+        }
+        else
+        {
+            pending = merged;
+            pendingArea += blockArea;
+        }
+    }
+    flush();
+}
+
+void DeviceStrips::draw(juce::Graphics& g, const DevicePlacement& placement) const
+{
+    for (const auto& strip : strips)
+        placement.copyBack(g, strip.pixels, strip.devicePosition);
+}
+
+void DevicePixelCache::paint(juce::Graphics& g)
+{
+    const auto current = DevicePlacement::of(owner, g);
+    if (!current)
+    {
+        owner.paintEntireComponent(g, false);
+        return;
+    }
+    if (!valid || image.isNull() || placement != *current)
+    {
+        const auto device = current->deviceBounds();
+        if (image.isNull() || image.getBounds() != device)
+            image = juce::Image(juce::Image::ARGB, device.getWidth(), device.getHeight(), true, juce::SoftwareImageType());
+        else
+            image.clear(image.getBounds());
+        juce::Graphics layer(image);
+        current->drawInto(layer, {});
+        layer.reduceClipRegion(owner.getLocalBounds());
+        owner.paintEntireComponent(layer, true);
+        placement = *current;
+        valid = true;
+    }
+    current->copyBack(g, image, {});
+}
+
+bool DevicePixelCache::invalidateAll()
+{
+    valid = false;
+    return true;
+}
+
+bool DevicePixelCache::invalidate(const juce::Rectangle<int>&)
+{
+    valid = false;
+    return true;
+}
+
+void DevicePixelCache::releaseResources()
+{
+    image = {};
+    valid = false;
+}
