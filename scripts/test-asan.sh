@@ -19,7 +19,7 @@ if [ "$QUICK" = 1 ]; then
     cmake --build "$BUILD_DIR" --parallel 2 --target KelvoTests
     # Everything but the hour-long and many-burst loudness programmes, which add minutes under the
     # sanitizer without reaching code the shorter loudness tests miss.
-    "$BUILD_DIR/tests/KelvoTests" --gtest_brief=1 \
+    KELVO_SKIP_REFERENCE_PICTURES=1 "$BUILD_DIR/tests/KelvoTests" --gtest_brief=1 \
         --gtest_filter='-LoudnessMeterLongProgramme.*:SampleRates/LoudnessReportCompliance.MaximumShortTermOfBursts/*'
 else
     cmake --build "$BUILD_DIR" --parallel 2

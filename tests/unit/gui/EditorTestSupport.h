@@ -140,6 +140,11 @@ inline bool identical(const juce::Image& a, const juce::Image& b)
 inline void expectMatchesReference(const juce::Image& image, const juce::String& name)
 {
     save(image, name);
+    // The references hold for one test per process, as ctest runs them: JUCE places glyphs slightly
+    // differently depending on what the process drew before. A run of the whole binary in one process
+    // (the AddressSanitizer run) still draws every picture but leaves the comparison to the ctest run.
+    if (juce::SystemStats::getEnvironmentVariable("KELVO_SKIP_REFERENCE_PICTURES", {}) == "1")
+        return;
     const juce::File reference = juce::File(KELVO_TEST_DATA_DIR "/editor").getChildFile(name);
     if (juce::SystemStats::getEnvironmentVariable("KELVO_UPDATE_REFERENCES", {}) == "1")
         outputDir().getChildFile(name).copyFileTo(reference);
