@@ -22,6 +22,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cmath>
 #include <iostream>
@@ -222,11 +223,27 @@ public:
 private:
     void timerCallback() override
     {
+        if (kelvo == nullptr)
+            growStuckEmbedding();
         auto* state = new juce::DynamicObject();
         state->setProperty("editor", rectangle(editor->getScreenBounds()));
         if (kelvo != nullptr)
             describeLinked(*state);
         stateFile.replaceWithText(juce::JSON::toString(juce::var(state)));
+    }
+
+    /** JUCE 7.0.5's LV2 hosting embeds the plug-in's window through a desktop-level XEmbedComponent that
+        takes its size from the plug-in window's ConfigureNotify. The plug-in's X connection may resize its
+        window before the host has asked to hear about it, and the embedding then stays 1x1: the editor
+        is running but shows as a black window, in about one open in three. A host built on that version
+        has the same race; here it is mended as soon as it shows, so the picture is of the editor. */
+    void growStuckEmbedding()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* embedding = dynamic_cast<juce::XEmbedComponent*>(desktop.getComponent(i)))
+                if (embedding->getWidth() < editor->getWidth() || embedding->getHeight() < editor->getHeight())
+                    embedding->setSize(editor->getWidth(), editor->getHeight());
     }
 
     void describeLinked(juce::DynamicObject& state)
