@@ -44,6 +44,35 @@ juce::Path sampledCurve(const GraphGeometry& geo, int step, const std::function<
     return path;
 }
 
+// The curve through one level per pixel column of the plot, as sampledCurve() with a step of 1 draws it.
+juce::Path columnCurve(const GraphGeometry& geo, const std::vector<double>& magnitudes)
+{
+    juce::Path path;
+    for (size_t i = 0; i < magnitudes.size(); ++i)
+    {
+        const juce::Point<float> p(geo.left + (float)i, geo.yForDb(GraphGeometry::levelOfMagnitude(magnitudes[i])));
+        if (i == 0)
+            path.startNewSubPath(p);
+        else
+            path.lineTo(p);
+    }
+    return path;
+}
+
+bool sameCoefficients(const SharedCascade::Snapshot& a, const SharedCascade::Snapshot& b) noexcept
+{
+    if (a.sampleRate != b.sampleRate || a.numSections != b.numSections)
+        return false;
+    for (int i = 0; i < juce::jmin(a.numSections, SharedCascade::maxSections); ++i)
+    {
+        const auto& x = a.sections[(size_t)i];
+        const auto& y = b.sections[(size_t)i];
+        if (x.b0 != y.b0 || x.b1 != y.b1 || x.b2 != y.b2 || x.a1 != y.a1 || x.a2 != y.a2)
+            return false;
+    }
+    return true;
+}
+
 // A Gaussian bump in octaves around f0: the shape that stands in for a band's current curve.
 float bump(float hz, float f0, float gainDb, float q)
 {
@@ -181,6 +210,7 @@ void EQGraphComponent::drawStaticLayer(juce::Graphics& g, const GraphGeometry& g
     drawBackground(g, geo);
     drawScale(g, geo);
     drawPlotFinish(g, geo);
+    drawKeyboardKeys(g, geo);
 }
 
 bool EQGraphComponent::drawStaticLayerFromCache(juce::Graphics& g, const GraphGeometry& geo)
@@ -329,49 +359,84 @@ void EQGraphComponent::drawSpectra(juce::Graphics& g, const GraphGeometry& geo)
 void EQGraphComponent::drawBandCurves(juce::Graphics& g, const GraphGeometry& geo)
 {
     const auto placement = cacheBandLayers ? DevicePlacement::of(*this, g) : std::nullopt;
+    const auto area = getLocalBounds().toFloat();
+    std::array<bool, EQProcessor::numBands> runUsed{};
+    BandRunLook run;
+    int runStart = -1;
+    auto drawRun = [&] {
+        if (run.bands.empty())
+            return;
+        runUsed[(size_t)runStart] = true;
+        bandRuns[(size_t)runStart].draw(g, placement, run, area, [&](juce::Graphics& into) {
+            for (const auto& [j, look] : run.bands)
+                drawBand(into, geo, look, bandMagnitudes(j, look.coefficients, geo));
+        });
+        run.bands.clear();
+    };
+
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
-        auto& layer = bandLayers[(size_t)j];
         const auto& band = processor.eq.getBand(j);
+        auto& last = lastBandLooks[(size_t)j];
         if (!band.isEnabled())
         {
-            layer.reset();
+            last.reset();
             continue;
         }
 
-        // A band whose look held still since the last frame is drawn once into its layer and copied from
-        // then on; one that is moving (a dynamic band following the audio, a band being dragged) is drawn
-        // directly.
+        // A band whose look held still since the last frame joins the run of still bands around it, kept
+        // as one layer; one that is moving (a dynamic band following the audio, a band being dragged) is
+        // drawn directly between the runs, where it always was in the stack.
         const BandLook look{band.getResponseCoefficients(), bandColour(j), j == selectedBand || j == dragBand};
-        layer.draw(g, placement, look, getLocalBounds().toFloat(), [&](juce::Graphics& into) { drawBand(into, geo, look); });
+        const auto& magnitudes = bandMagnitudes(j, look.coefficients, geo);
+        const bool still = placement && last && *last == look;
+        last = look;
+        if (still)
+        {
+            if (run.bands.empty())
+                runStart = j;
+            run.bands.emplace_back(j, look);
+            continue;
+        }
+        drawRun();
+        drawBand(g, geo, look, magnitudes);
     }
+    drawRun();
+    for (size_t j = 0; j < runUsed.size(); ++j)
+        if (!runUsed[j])
+            bandRuns[j].reset();
+}
+
+const std::vector<double>& EQGraphComponent::bandMagnitudes(int band, const SharedCascade::Snapshot& coefficients,
+                                                            const GraphGeometry& geo)
+{
+    auto& columns = bandColumns[(size_t)band];
+    if (columns.size != getLocalBounds() || !sameCoefficients(columns.coefficients, coefficients) ||
+        columns.magnitudes.empty())
+    {
+        columns.coefficients = coefficients;
+        columns.size = getLocalBounds();
+        const int count = (int)geo.pw + 1;
+        columns.magnitudes.resize((size_t)juce::jmax(count, 0));
+        for (int i = 0; i < count; ++i)
+            columns.magnitudes[(size_t)i] = std::abs(EQBand::responseOf(coefficients, geo.freqForX(geo.left + (float)i)));
+    }
+    return columns.magnitudes;
 }
 
 bool EQGraphComponent::BandLook::operator==(const BandLook& other) const noexcept
 {
-    if (colour != other.colour || highlighted != other.highlighted ||
-        coefficients.sampleRate != other.coefficients.sampleRate ||
-        coefficients.numSections != other.coefficients.numSections)
-        return false;
-    for (int i = 0; i < juce::jmin(coefficients.numSections, SharedCascade::maxSections); ++i)
-    {
-        const auto& x = coefficients.sections[(size_t)i];
-        const auto& y = other.coefficients.sections[(size_t)i];
-        if (x.b0 != y.b0 || x.b1 != y.b1 || x.b2 != y.b2 || x.a1 != y.a1 || x.a2 != y.a2)
-            return false;
-    }
-    return true;
+    return colour == other.colour && highlighted == other.highlighted && sameCoefficients(coefficients, other.coefficients);
 }
 
-void EQGraphComponent::drawBand(juce::Graphics& g, const GraphGeometry& geo, const BandLook& look) const
+void EQGraphComponent::drawBand(juce::Graphics& g, const GraphGeometry& geo, const BandLook& look,
+                                const std::vector<double>& magnitudes) const
 {
     const float p0 = geo.ph > 0.0f ? juce::jlimit(0.02f, 0.98f, (geo.cy - geo.top) / geo.ph) : 0.5f;
     const double stopA = juce::jlimit(0.01f, 0.99f, p0 - 0.04f);
     const double stopB = juce::jlimit(0.011f, 0.991f, p0 + 0.04f);
 
-    const auto strokePath = sampledCurve(geo, 1, [&](float hz) {
-        return GraphGeometry::levelOf(EQBand::responseOf(look.coefficients, hz));
-    });
+    const auto strokePath = columnCurve(geo, magnitudes);
     juce::Path fillPath;
     fillPath.startNewSubPath(geo.left, geo.cy);
     for (juce::Path::Iterator point(strokePath); point.next();)
@@ -411,12 +476,35 @@ void EQGraphComponent::drawBand(juce::Graphics& g, const GraphGeometry& geo, con
     }
 }
 
-void EQGraphComponent::drawCompositeCurve(juce::Graphics& g, const GraphGeometry& geo) const
+void EQGraphComponent::drawCompositeCurve(juce::Graphics& g, const GraphGeometry& geo)
 {
+    // The product of the included bands' magnitudes, column by column in the bands' order: the same
+    // numbers the composite response gives, from the bands' kept columns where their coefficients match.
     const auto composite = processor.eq.getCompositeResponse();
-    const auto path = sampledCurve(geo, 1, [&composite](float hz) {
-        return GraphGeometry::levelOfMagnitude(composite.magnitudeAt(hz));
-    });
+    const size_t count = (size_t)juce::jmax((int)geo.pw + 1, 0);
+    compositeColumns.assign(count, 1.0);
+    for (int k = 0; k < composite.numIncluded; ++k)
+    {
+        const auto& coefficients = composite.bands[(size_t)k];
+        const std::vector<double>* magnitudes = nullptr;
+        for (const auto& columns : bandColumns)
+            if (columns.size == getLocalBounds() && columns.magnitudes.size() == count &&
+                sameCoefficients(columns.coefficients, coefficients))
+            {
+                magnitudes = &columns.magnitudes;
+                break;
+            }
+        if (magnitudes == nullptr)
+        {
+            compositeScratch.resize(count);
+            for (size_t i = 0; i < count; ++i)
+                compositeScratch[i] = std::abs(EQBand::responseOf(coefficients, geo.freqForX(geo.left + (float)i)));
+            magnitudes = &compositeScratch;
+        }
+        for (size_t i = 0; i < count; ++i)
+            compositeColumns[i] *= (*magnitudes)[i];
+    }
+    const auto path = columnCurve(geo, compositeColumns);
     g.setColour(alphaByte(juce::Colours::white, 0x0f));
     g.strokePath(path, curveStroke(6.0f));
     g.setColour(alphaByte(goldHi, 0x59));
@@ -476,66 +564,84 @@ const juce::Path& EQGraphComponent::dashedZeroLine(const GraphGeometry& geo)
 
 void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& geo)
 {
+    ZonesLook look;
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
         const auto& band = processor.eq.getBand(j);
-        if (!band.isEnabled() || !band.isDynamicOn())
-            continue;
-
-        const auto c = bandColour(j);
-        const float f0 = band.getTargetFrequency();
-        const float q = juce::jmax(band.getTargetQ(), 0.1f);
-        const float gain = band.getTargetGain();
-        const float d = band.getPublishedDynamicGain();
-        const float octaves = 2.0f * std::asinh(1.0f / (2.0f * q)) / std::log(2.0f);
-        const float xLo = juce::jmax(geo.xForFreq(juce::jmax(f0 * std::exp2(-octaves / 2.0f), 20.0f)), geo.left);
-        const float xHi = juce::jmin(geo.xForFreq(juce::jmin(f0 * std::exp2(octaves / 2.0f), 20000.0f)), geo.right);
-        const float xC = geo.xForFreq(f0);
-
-        g.setGradientFill(juce::ColourGradient(alphaByte(c, 0x29), xC, geo.cy, alphaByte(c, 0x05), xLo, geo.cy, false));
-        g.fillRect(juce::Rectangle<float>(xLo, geo.top, xHi - xLo, geo.ph));
-
-        if (geo.ph > 0.0f)
-        {
-            g.setColour(alphaByte(c, 0x73));
-            g.fillRect(juce::Rectangle<float>((float)(int)xLo, geo.top, 1.0f, geo.ph));
-            g.fillRect(juce::Rectangle<float>((float)(int)xHi, geo.top, 1.0f, geo.ph));
-        }
-
-        // The threshold's -60 ... 0 dB range spans the whole plot height.
-        const float threshold = band.getDynamicThreshold();
-        const float yT = geo.yForDb(threshold + 30.0f);
-        if (xHi - xLo >= 0.1f)
-        {
-            const float dashes[]{6.0f, 5.0f};
-            g.setColour(alphaByte(c, 0xbf));
-            g.drawDashedLine({xLo, yT, xHi, yT}, dashes, 2, 1.4f);
-        }
-        g.setColour(alphaByte(c, 0xd9));
-        g.setFont(juce::Font(8.5f, juce::Font::bold));
-        g.drawText("THR " + juce::String((int)threshold) + " dB", juce::Rectangle<float>(xHi - 56.0f, yT - 12.0f, 56.0f, 11.0f),
-                   juce::Justification::centredRight, false);
-
-        g.setColour(alphaByte(c, 0x59));
-        g.fillPath(dashedZeroLine(geo));
-
-        const float yGain = geo.yForDb(gain);
-        g.setColour(alphaByte(c, 0xbf));
-        g.drawLine(xC, yGain, xC, geo.cy, 1.2f);
-        const float baseY = yGain < geo.cy ? geo.cy - 5.0f : geo.cy + 5.0f;
-        juce::Path arrow;
-        arrow.addTriangle(xC, geo.cy, xC - 5.0f, baseY, xC + 5.0f, baseY);
-        g.fillPath(arrow);
-
-        if (std::isfinite(d) && std::abs(d) > 0.05f)
-        {
-            g.setColour(warm);
-            g.setFont(juce::Font(9.5f, juce::Font::bold));
-            g.drawText(juce::String(d, 1) + " dB GR",
-                       juce::Rectangle<float>(xC - 40.0f, geo.yForDb(gain + d) + 10.0f, 80.0f, 12.0f),
-                       juce::Justification::centred, false);
-        }
+        if (band.isEnabled() && band.isDynamicOn())
+            look.zones.push_back({j, bandColour(j), band.getTargetFrequency(), juce::jmax(band.getTargetQ(), 0.1f),
+                                  band.getTargetGain(), band.getDynamicThreshold()});
     }
+    if (look.zones.empty())
+    {
+        zoneLayer.reset();
+        return;
+    }
+
+    // The zones move only with their bands' settings: while those hold, they are copied from a layer.
+    const auto placement = cacheBandLayers ? DevicePlacement::of(*this, g) : std::nullopt;
+    zoneLayer.draw(g, placement, look, getLocalBounds().toFloat(), [&](juce::Graphics& into) {
+        for (const auto& zone : look.zones)
+            drawDynamicZone(into, geo, zone);
+    });
+
+    // The gain reduction follows the audio, so it is drawn over the zones on every frame.
+    g.setColour(warm);
+    g.setFont(juce::Font(9.5f, juce::Font::bold));
+    for (const auto& zone : look.zones)
+    {
+        const float d = processor.eq.getBand(zone.band).getPublishedDynamicGain();
+        if (std::isfinite(d) && std::abs(d) > 0.05f)
+            g.drawText(juce::String(d, 1) + " dB GR",
+                       juce::Rectangle<float>(geo.xForFreq(zone.frequency) - 40.0f, geo.yForDb(zone.gain + d) + 10.0f, 80.0f, 12.0f),
+                       juce::Justification::centred, false);
+    }
+}
+
+void EQGraphComponent::drawDynamicZone(juce::Graphics& g, const GraphGeometry& geo, const ZoneLook& zone)
+{
+    const auto c = zone.colour;
+    const float f0 = zone.frequency;
+    const float q = zone.q;
+    const float octaves = 2.0f * std::asinh(1.0f / (2.0f * q)) / std::log(2.0f);
+    const float xLo = juce::jmax(geo.xForFreq(juce::jmax(f0 * std::exp2(-octaves / 2.0f), 20.0f)), geo.left);
+    const float xHi = juce::jmin(geo.xForFreq(juce::jmin(f0 * std::exp2(octaves / 2.0f), 20000.0f)), geo.right);
+    const float xC = geo.xForFreq(f0);
+
+    g.setGradientFill(juce::ColourGradient(alphaByte(c, 0x29), xC, geo.cy, alphaByte(c, 0x05), xLo, geo.cy, false));
+    g.fillRect(juce::Rectangle<float>(xLo, geo.top, xHi - xLo, geo.ph));
+
+    if (geo.ph > 0.0f)
+    {
+        g.setColour(alphaByte(c, 0x73));
+        g.fillRect(juce::Rectangle<float>((float)(int)xLo, geo.top, 1.0f, geo.ph));
+        g.fillRect(juce::Rectangle<float>((float)(int)xHi, geo.top, 1.0f, geo.ph));
+    }
+
+    // The threshold's -60 ... 0 dB range spans the whole plot height.
+    const float threshold = zone.threshold;
+    const float yT = geo.yForDb(threshold + 30.0f);
+    if (xHi - xLo >= 0.1f)
+    {
+        const float dashes[]{6.0f, 5.0f};
+        g.setColour(alphaByte(c, 0xbf));
+        g.drawDashedLine({xLo, yT, xHi, yT}, dashes, 2, 1.4f);
+    }
+    g.setColour(alphaByte(c, 0xd9));
+    g.setFont(juce::Font(8.5f, juce::Font::bold));
+    g.drawText("THR " + juce::String((int)threshold) + " dB", juce::Rectangle<float>(xHi - 56.0f, yT - 12.0f, 56.0f, 11.0f),
+               juce::Justification::centredRight, false);
+
+    g.setColour(alphaByte(c, 0x59));
+    g.fillPath(dashedZeroLine(geo));
+
+    const float yGain = geo.yForDb(zone.gain);
+    g.setColour(alphaByte(c, 0xbf));
+    g.drawLine(xC, yGain, xC, geo.cy, 1.2f);
+    const float baseY = yGain < geo.cy ? geo.cy - 5.0f : geo.cy + 5.0f;
+    juce::Path arrow;
+    arrow.addTriangle(xC, geo.cy, xC - 5.0f, baseY, xC + 5.0f, baseY);
+    g.fillPath(arrow);
 }
 
 void EQGraphComponent::drawProblemBar(juce::Graphics& g, const GraphGeometry& geo) const

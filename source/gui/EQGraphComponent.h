@@ -12,6 +12,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class KelvoEQAudioProcessor;
 
@@ -93,10 +95,12 @@ public:
         directly every frame (for comparing the two). */
     void setStaticLayerCaching(bool shouldCache) { cacheStaticLayer = shouldCache; }
 
-    /** Each band's curve is drawn once into its own device-pixel layer while its coefficients, colour and
-        highlight stay the same, and copied from there; so is each node while its place and look stay the
-        same. The copy differs from a direct draw only by the rounding of blending the fills and strokes
-        into a layer first (a level or two here and there). */
+    /** Bands whose curves held still since the last frame (coefficients, colour and highlight the same)
+        are drawn once into device-pixel layers, one for each run of neighbouring still bands, and copied
+        from there; a moving band between them is drawn directly, so the stacking order stays. Each node
+        is kept the same way while its place and look stay the same, and so are the dynamic bands' zones
+        while their settings do. The copy differs from a direct draw only by the rounding of blending the
+        fills and strokes into a layer first (a level or two here and there). */
     void setBandLayerCaching(bool shouldCache) { cacheBandLayers = shouldCache; }
 
     SpectrumDisplay& getSpectrum() noexcept { return spectrum; }
@@ -126,10 +130,47 @@ private:
         bool highlighted = false;
         bool operator==(const BandLook&) const noexcept;
     };
-    void drawBand(juce::Graphics&, const GraphGeometry&, const BandLook&) const;
-    void drawCompositeCurve(juce::Graphics&, const GraphGeometry&) const;
+    /** Neighbouring bands that held still, kept as one layer: which bands, and how each looks. */
+    struct BandRunLook
+    {
+        std::vector<std::pair<int, BandLook>> bands;
+        bool operator==(const BandRunLook& o) const { return bands == o.bands; }
+    };
+    void drawBand(juce::Graphics&, const GraphGeometry&, const BandLook&, const std::vector<double>& magnitudes) const;
+
+    /** A band's magnitude at every pixel column of the plot, for the coefficients given: kept per band
+        while they and the size stay, so a still band costs nothing here and the composite curve
+        multiplies columns instead of evaluating every band's response again each frame. */
+    const std::vector<double>& bandMagnitudes(int band, const SharedCascade::Snapshot&, const GraphGeometry&);
+    struct BandColumns
+    {
+        SharedCascade::Snapshot coefficients;
+        juce::Rectangle<int> size;
+        std::vector<double> magnitudes;
+    };
+    void drawCompositeCurve(juce::Graphics&, const GraphGeometry&);
     void drawDynamicCurves(juce::Graphics&, const GraphGeometry&) const;
     void drawDynamicZones(juce::Graphics&, const GraphGeometry&);
+
+    /** What a dynamic band's zone looks like; the gain-reduction read-out, which follows the audio, is
+        drawn over the zones on every frame. */
+    struct ZoneLook
+    {
+        int band = -1;
+        juce::Colour colour;
+        float frequency = 0, q = 0, gain = 0, threshold = 0;
+        bool operator==(const ZoneLook& o) const noexcept
+        {
+            return band == o.band && colour == o.colour && frequency == o.frequency && q == o.q && gain == o.gain &&
+                   threshold == o.threshold;
+        }
+    };
+    struct ZonesLook
+    {
+        std::vector<ZoneLook> zones;
+        bool operator==(const ZonesLook& o) const { return zones == o.zones; }
+    };
+    void drawDynamicZone(juce::Graphics&, const GraphGeometry&, const ZoneLook&);
     const juce::Path& dashedZeroLine(const GraphGeometry&);
     void drawLinkedInstances(juce::Graphics&, const GraphGeometry&) const;
     void drawPointerReadout(juce::Graphics&, const GraphGeometry&) const;
@@ -153,6 +194,9 @@ private:
     };
     void drawNode(juce::Graphics&, const NodeLook&) const;
     void drawProblemBar(juce::Graphics&, const GraphGeometry&) const;
+    /** The keyboard strip's keys, part of the unchanging layer; drawKeyboard() puts the band markers and
+        the frame over them on every frame. */
+    void drawKeyboardKeys(juce::Graphics&, const GraphGeometry&) const;
     void drawKeyboard(juce::Graphics&, const GraphGeometry&) const;
     void drawLasso(juce::Graphics&) const;
     void drawInfoBox(juce::Graphics&, const GraphGeometry&) const;
@@ -178,7 +222,12 @@ private:
     OpaqueDeviceLayer staticLayer;
     DevicePlacement staticLayerPlacement;
 
-    std::array<StillLayer<BandLook>, 24> bandLayers;
+    // Indexed by the first band of the run; the look each band had on the last frame tells still from moving.
+    std::array<StillLayer<BandRunLook>, 24> bandRuns;
+    std::array<std::optional<BandLook>, 24> lastBandLooks;
+    std::array<BandColumns, 24> bandColumns;
+    std::vector<double> compositeScratch, compositeColumns;
+    StillLayer<ZonesLook> zoneLayer;
 
     std::array<StillLayer<NodeLook>, 24> nodeSprites;
 

@@ -301,7 +301,7 @@ void EQGraphComponent::drawNode(juce::Graphics& g, const NodeLook& look) const
     }
 }
 
-void EQGraphComponent::drawKeyboard(juce::Graphics& g, const GraphGeometry& geo) const
+void EQGraphComponent::drawKeyboardKeys(juce::Graphics& g, const GraphGeometry& geo) const
 {
     const float kh = juce::jmin(geo.h, 24.0f);
     const float kt = geo.h - kh;
@@ -351,6 +351,13 @@ void EQGraphComponent::drawKeyboard(juce::Graphics& g, const GraphGeometry& geo)
         g.setColour(alphaByte(goldHi, 0x1a));
         g.fillRect(juce::Rectangle<float>(xa + 1.0f, kt + 1.0f, w - 2.0f, 1.6f));
     });
+}
+
+void EQGraphComponent::drawKeyboard(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    const float kh = juce::jmin(geo.h, 24.0f);
+    const float kt = geo.h - kh;
+    const juce::Rectangle<float> strip(geo.left, kt, geo.pw, kh);
 
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
