@@ -1,4 +1,5 @@
 #include "gui/EQGraphComponent.h"
+#include "gui/CurvePath.h"
 #include "gui/DeviceLayer.h"
 #include "gui/KelvoColours.h"
 #include "gui/StatusColours.h"
@@ -30,33 +31,23 @@ juce::Colour alphaByte(juce::Colour c, int alpha)
 
 juce::Path sampledCurve(const GraphGeometry& geo, int step, const std::function<float(float hz)>& levelAt)
 {
-    juce::Path path;
+    CurvePath path;
     const int columns = (int)geo.pw;
     for (int i = 0; i <= columns; i += step)
     {
         const float x = geo.left + (float)i;
-        const juce::Point<float> p(x, geo.yForDb(levelAt(geo.freqForX(x))));
-        if (i == 0)
-            path.startNewSubPath(p);
-        else
-            path.lineTo(p);
+        path.add({x, geo.yForDb(levelAt(geo.freqForX(x)))});
     }
-    return path;
+    return path.finish();
 }
 
 // The curve through one level per pixel column of the plot, as sampledCurve() with a step of 1 draws it.
 juce::Path columnCurve(const GraphGeometry& geo, const std::vector<double>& magnitudes)
 {
-    juce::Path path;
+    CurvePath path;
     for (size_t i = 0; i < magnitudes.size(); ++i)
-    {
-        const juce::Point<float> p(geo.left + (float)i, geo.yForDb(GraphGeometry::levelOfMagnitude(magnitudes[i])));
-        if (i == 0)
-            path.startNewSubPath(p);
-        else
-            path.lineTo(p);
-    }
-    return path;
+        path.add({geo.left + (float)i, geo.yForDb(GraphGeometry::levelOfMagnitude(magnitudes[i]))});
+    return path.finish();
 }
 
 bool sameCoefficients(const SharedCascade::Snapshot& a, const SharedCascade::Snapshot& b) noexcept
@@ -319,31 +310,40 @@ void EQGraphComponent::drawSpectra(juce::Graphics& g, const GraphGeometry& geo)
     const auto plot = geo.plot();
     const juce::PathStrokeType thinLine(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
-    auto trace = [&](const SpectrumDisplay::Bins& bins, double rate, bool closed) {
+    auto trace = [&](const SpectrumDisplay::Bins& bins, double rate) {
         juce::Path path;
-        spectrum.buildPath(path, bins, rate, plot, closed);
+        spectrum.buildPath(path, bins, rate, plot, false);
         return path;
+    };
+    // The area under a trace, as the display's closed path draws it: down to the plot's floor and back.
+    auto under = [&](const juce::Path& line) {
+        juce::Path area(line);
+        if (!line.isEmpty())
+        {
+            area.lineTo(line.getCurrentPosition().x, plot.getBottom());
+            area.lineTo(plot.getX(), plot.getBottom());
+            area.closeSubPath();
+        }
+        return area;
     };
 
     if (spectrum.showInput)
     {
-        const auto bins = spectrum.preAnalyzer->getSmoothedSpectrum();
-        const double rate = spectrum.preAnalyzer->getSampleRate();
+        const auto line = trace(spectrum.preAnalyzer->getSmoothedSpectrum(), spectrum.preAnalyzer->getSampleRate());
         g.setGradientFill(juce::ColourGradient(juce::Colour(0x12f0d8a8), 0.0f, geo.top, juce::Colour(0x01f0d8a8), 0.0f,
                                                geo.bottom, false));
-        g.fillPath(trace(bins, rate, true));
+        g.fillPath(under(line));
         g.setColour(juce::Colour(0x38f0d8a8));
-        g.strokePath(trace(bins, rate, false), thinLine);
+        g.strokePath(line, thinLine);
     }
 
-    const auto bins = spectrum.postAnalyzer->getSmoothedSpectrum();
     const double rate = spectrum.postAnalyzer->getSampleRate();
+    const auto line = trace(spectrum.postAnalyzer->getSmoothedSpectrum(), rate);
     juce::ColourGradient fill(alphaByte(accent, 0x57), 0.0f, geo.top, alphaByte(gold, 0x03), 0.0f, geo.bottom, false);
     fill.addColour(0.4, alphaByte(gold, 0x29));
     g.setGradientFill(fill);
-    g.fillPath(trace(bins, rate, true));
+    g.fillPath(under(line));
 
-    const auto line = trace(bins, rate, false);
     const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
     g.setColour(alphaByte(accent, 0x1a));
     g.strokePath(line, {6.0f, curved, juce::PathStrokeType::butt});
@@ -353,7 +353,7 @@ void EQGraphComponent::drawSpectra(juce::Graphics& g, const GraphGeometry& geo)
     g.strokePath(line, {1.2f, curved, juce::PathStrokeType::butt});
 
     g.setColour(alphaByte(accent, 0x59));
-    g.strokePath(trace(spectrum.postAnalyzer->getPeakSpectrum(), rate, false), thinLine);
+    g.strokePath(trace(spectrum.postAnalyzer->getPeakSpectrum(), rate), thinLine);
 }
 
 void EQGraphComponent::drawBandCurves(juce::Graphics& g, const GraphGeometry& geo)
