@@ -177,8 +177,14 @@ void DevicePixelCache::paint(juce::Graphics& g)
         owner.paintEntireComponent(layer, true);
         placement = *current;
         valid = true;
+        if (opaque)
+            // Only the pixels its edges cut through keep their alpha.
+            opaqueLayer.set(image, 2);
     }
-    current->copyBack(g, image, {});
+    if (opaque)
+        opaqueLayer.draw(g, *current);
+    else
+        current->copyBack(g, image, {});
 }
 
 bool DevicePixelCache::invalidateAll()
@@ -196,5 +202,6 @@ bool DevicePixelCache::invalidate(const juce::Rectangle<int>&)
 void DevicePixelCache::releaseResources()
 {
     image = {};
+    opaqueLayer = {};
     valid = false;
 }

@@ -87,7 +87,12 @@ private:
 class DevicePixelCache : public juce::CachedComponentImage
 {
 public:
-    explicit DevicePixelCache(juce::Component& ownerToCache) : owner(ownerToCache) {}
+    /** With opaqueInside, the panel fills its whole area with opaque pixels, and the copy keeps its
+        inside without alpha (see OpaqueDeviceLayer), which the renderer copies rather than blends. */
+    explicit DevicePixelCache(juce::Component& ownerToCache, bool opaqueInside = false)
+        : owner(ownerToCache), opaque(opaqueInside)
+    {
+    }
 
     void paint(juce::Graphics&) override;
     bool invalidateAll() override;
@@ -96,7 +101,9 @@ public:
 
 private:
     juce::Component& owner;
+    const bool opaque;
     juce::Image image;
+    OpaqueDeviceLayer opaqueLayer;
     DevicePlacement placement;
     bool valid = false;
 };

@@ -15,8 +15,8 @@ KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& 
 
     // The top bar and the band panel change only when a control does; between those repaints they are
     // copied from device-pixel caches rather than drawn again with every frame of the graph next to them.
-    topBar.setCachedComponentImage(new DevicePixelCache(topBar));
-    bandPanel.setCachedComponentImage(new DevicePixelCache(bandPanel));
+    topBar.setCachedComponentImage(new DevicePixelCache(topBar, true));
+    bandPanel.setCachedComponentImage(new DevicePixelCache(bandPanel, true));
     addAndMakeVisible(topBar);
     addAndMakeVisible(graph);
     addAndMakeVisible(meters);
@@ -98,14 +98,17 @@ void KelvoEQAudioProcessorEditor::paint(juce::Graphics& g)
 {
     // The cache holds exactly the pixels of a direct draw at one device pixel per unit; at any other
     // scale the background is drawn at full resolution instead.
-    // The graph covers its whole area with opaque pixels, so the background under it (short of the partly
-    // covered pixels along its edges) is never seen.
-    const auto graphArea = graph.getBounds().toFloat().transformedBy(graph.getTransform());
-    const auto hidden = juce::Rectangle<int>::leftTopRightBottom(
-        (int)std::ceil(graphArea.getX()) + 1, (int)std::ceil(graphArea.getY()) + 1,
-        (int)std::floor(graphArea.getRight()) - 1, (int)std::floor(graphArea.getBottom()) - 1);
-    if (!hidden.isEmpty())
-        g.excludeClipRegion(hidden);
+    // The graph and the two panels cover their whole areas with opaque pixels, so the background under
+    // them (short of the partly covered pixels along their edges) is never seen.
+    for (const auto* panel : std::initializer_list<const juce::Component*>{&graph, &topBar, &bandPanel})
+    {
+        const auto area = panel->getBounds().toFloat().transformedBy(panel->getTransform());
+        const auto hidden = juce::Rectangle<int>::leftTopRightBottom(
+            (int)std::ceil(area.getX()) + 1, (int)std::ceil(area.getY()) + 1, (int)std::floor(area.getRight()) - 1,
+            (int)std::floor(area.getBottom()) - 1);
+        if (!hidden.isEmpty())
+            g.excludeClipRegion(hidden);
+    }
 
     if (backgroundCache.isValid() && std::abs(g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f)
         g.drawImageAt(backgroundCache, 0, 0);
