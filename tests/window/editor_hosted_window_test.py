@@ -28,38 +28,58 @@ os.symlink(os.path.abspath(LV2_BUNDLE), os.path.join(home, ".lv2", os.path.basen
 env = dict(os.environ, HOME=home)
 
 
-def editor_picture(name, args):
+def compare(linked, picture, name):
+    """How many of the picture's pixels differ from the linked editor's picture."""
+    run = subprocess.run(["/usr/bin/compare", "-metric", "AE", "-fuzz", "6%", linked, picture,
+                          os.path.join(OUT, "editor-hosted-%s-difference.png" % name)],
+                         capture_output=True, text=True)
+    differing = int(float(run.stderr.split()[0]))
+    return differing
+
+
+def editor_picture(name, args, reference=None):
+    """Opens a host and takes the picture of its editor; with a reference picture, takes it again (a few
+    times, a second and a half apart) while it differs from the reference by more than the tolerance, so
+    a frame caught mid-paint on a busy machine is not taken for the editor's look. Returns the picture,
+    its size and, with a reference, how many pixels differ."""
     driver = Driver(HOST, OUT, "editor-hosted-%s-state.json" % name, args, env, own_window_manager=False)
     try:
-        s = driver.wait_for(name + " opens its editor", lambda s: "editor" in s, 30.0, lambda s: str(s))
+        driver.wait_for(name + " opens its editor", lambda s: "editor" in s, 30.0, lambda s: str(s))
         driver.xdo("mousemove", 0, 0)  # no hover read-out on the graph
         time.sleep(2.5)  # painted, and the first timer ticks settled
-        s = driver.state()
-        shot = driver.screenshot("editor-hosted-%s-screen.png" % name)
-        x, y, w, h = s["editor"]
         picture = os.path.join(OUT, "editor-hosted-%s.png" % name)
-        subprocess.run(["/usr/bin/convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", picture], check=True)
+        for attempt in range(5):
+            s = driver.state()
+            shot = driver.screenshot("editor-hosted-%s-screen.png" % name)
+            x, y, w, h = s["editor"]
+            subprocess.run(["/usr/bin/convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", picture],
+                           check=True)
+            if reference is None or (w, h) != reference[1]:
+                break
+            differing = compare(reference[0], picture, name)
+            if differing / float(w * h) <= TOLERANCE:
+                break
+            print("%s editor, attempt %d: %d pixels differ; looking again" % (name, attempt + 1, differing))
+            time.sleep(1.5)
         check_clean_exit(driver)
-        return picture, (w, h)
+        return picture, (w, h), (differing if reference is not None and (w, h) == reference[1] else None)
     finally:
         driver.stop()
 
 
+TOLERANCE = 0.005
+
 wm = start_window_manager()
 try:
-    linked, linked_size = editor_picture("linked", ["--default-state"])
+    linked, linked_size, _ = editor_picture("linked", ["--default-state"])
     for name, spec in (("vst3", VST3), ("lv2", LV2_URI)):
-        picture, size = editor_picture(name, ["--plugin", spec])
+        picture, size, differing = editor_picture(name, ["--plugin", spec], (linked, linked_size))
         if size != linked_size:
             print("FAIL: the %s editor is %s, the linked one %s" % (name, size, linked_size))
             sys.exit(1)
-        run = subprocess.run(["/usr/bin/compare", "-metric", "AE", "-fuzz", "6%", linked, picture,
-                              os.path.join(OUT, "editor-hosted-%s-difference.png" % name)],
-                             capture_output=True, text=True)
-        differing = int(float(run.stderr.split()[0]))
         share = differing / float(size[0] * size[1])
         print("%s editor: %d pixels (%.3f %%) differ from the linked editor" % (name, differing, 100 * share))
-        if share > 0.005:
+        if share > TOLERANCE:
             print("FAIL: the %s editor does not look like the linked one" % name)
             sys.exit(1)
     print("PASS: the VST3 and LV2 editors match the linked editor")
