@@ -310,10 +310,21 @@ void EQGraphComponent::drawSpectra(juce::Graphics& g, const GraphGeometry& geo)
     const auto plot = geo.plot();
     const juce::PathStrokeType thinLine(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
+    // Each trace is flattened once into the lines the renderer would draw for it (its default tolerance),
+    // leaving out points on straight stretches, rather than by every fill and stroke drawn from it.
     auto trace = [&](const SpectrumDisplay::Bins& bins, double rate) {
-        juce::Path path;
-        spectrum.buildPath(path, bins, rate, plot, false);
-        return path;
+        juce::Path spline;
+        spectrum.buildPath(spline, bins, rate, plot, false);
+        CurvePath lines;
+        bool first = true;
+        for (juce::PathFlatteningIterator segment(spline); segment.next();)
+        {
+            if (first)
+                lines.add({segment.x1, segment.y1});
+            first = false;
+            lines.add({segment.x2, segment.y2});
+        }
+        return lines.finish();
     };
     // The area under a trace, as the display's closed path draws it: down to the plot's floor and back.
     auto under = [&](const juce::Path& line) {
