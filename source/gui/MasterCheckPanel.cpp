@@ -34,7 +34,21 @@ MasterCheckPanel::~MasterCheckPanel()
 void MasterCheckPanel::timerCallback()
 {
     card.update(processor.loudnessMeter.integrated.load(), processor.truePeakMeter.hold.load());
-    repaint();
+    auto now = shownText();
+    if (now != shown)
+    {
+        shown = std::move(now);
+        repaint();
+    }
+}
+
+juce::String MasterCheckPanel::shownText() const
+{
+    juce::String all = card.integratedText() + "|" + card.truePeakText() + "|" + card.headroomText() + "|" +
+                       juce::String((int)card.truePeakTone());
+    for (const auto& row : card.rows())
+        all << "|" << row.name << "|" << row.targetText << "|" << row.verdictText << "|" << (int)row.tone;
+    return all;
 }
 
 void MasterCheckPanel::paint(juce::Graphics& g)

@@ -20,7 +20,7 @@ public:
     ~MasterCheckPanel() override;
 
     void paint(juce::Graphics&) override;
-    /** Reads the meters and repaints. */
+    /** Reads the meters and repaints when what the card shows changed. */
     void timerCallback() override;
 
     const MasterCheckCard& getCard() const noexcept { return card; }
@@ -28,8 +28,12 @@ public:
 private:
     void drawTarget(juce::Graphics&, juce::Rectangle<float> row, const MasterCheckCard::Row& target) const;
 
+    /** Everything the card shows, as one string: the card is drawn again only when it changes. */
+    juce::String shownText() const;
+
     KelvoEQAudioProcessor& processor;
     MasterCheckCard card;
+    juce::String shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MasterCheckPanel)
 };

@@ -24,6 +24,9 @@ KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& 
 
     tooltipWindow = std::make_unique<juce::TooltipWindow>(this);
 
+    // The card sits over the graph, which repaints every frame; the card itself changes only with its
+    // numbers, so it is copied from its own drawing between those changes.
+    masterCheck.setCachedComponentImage(new DevicePixelCache(masterCheck));
     masterCheck.setAlwaysOnTop(true);
     addChildComponent(masterCheck);
 
