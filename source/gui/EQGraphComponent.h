@@ -172,7 +172,15 @@ private:
     };
     void drawDynamicZone(juce::Graphics&, const GraphGeometry&, const ZoneLook&);
     const juce::Path& dashedZeroLine(const GraphGeometry&);
-    void drawLinkedInstances(juce::Graphics&, const GraphGeometry&) const;
+    void drawLinkedInstances(juce::Graphics&, const GraphGeometry&);
+
+    /** What the other instances' markers look like: each one's bypass and bands, and the badge. */
+    struct LinkedLook
+    {
+        std::vector<std::pair<bool, std::array<InstanceBus::InstanceSnapshot::Band, InstanceBus::InstanceSnapshot::kNumBands>>> instances;
+        juce::String badge;
+        bool operator==(const LinkedLook&) const;
+    };
     void drawPointerReadout(juce::Graphics&, const GraphGeometry&) const;
     void drawNodes(juce::Graphics&, const GraphGeometry&);
 
@@ -228,6 +236,7 @@ private:
     std::array<BandColumns, 24> bandColumns;
     std::vector<double> compositeScratch, compositeColumns;
     StillLayer<ZonesLook> zoneLayer;
+    StillLayer<LinkedLook> linkedLayer;
 
     std::array<StillLayer<NodeLook>, 24> nodeSprites;
 

@@ -73,44 +73,76 @@ juce::String EQGraphComponent::linkedBadgeText(const std::vector<InstanceBus::In
     return "+" + juce::String((int)snapshots.size()) + " LINKED  -  " + juce::String(bandsOn) + " BANDS";
 }
 
-void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometry& geo) const
+bool EQGraphComponent::LinkedLook::operator==(const LinkedLook& o) const
+{
+    if (badge != o.badge || instances.size() != o.instances.size())
+        return false;
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        if (instances[i].first != o.instances[i].first)
+            return false;
+        for (size_t b = 0; b < instances[i].second.size(); ++b)
+        {
+            const auto& x = instances[i].second[b];
+            const auto& y = o.instances[i].second[b];
+            if (x.on != y.on || x.type != y.type || x.frequency != y.frequency || x.gain != y.gain || x.q != y.q ||
+                x.dynamic != y.dynamic)
+                return false;
+        }
+    }
+    return true;
+}
+
+void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometry& geo)
 {
     // A copy taken under the bus's lock, so drawing never holds it.
     const auto snapshots = processor.instanceBus.getOthers();
     if (snapshots.empty())
-        return;
-
-    g.saveState();
-    g.reduceClipRegion(juce::roundToInt(geo.left), juce::roundToInt(geo.top), juce::roundToInt(geo.pw),
-                       juce::roundToInt(geo.ph));
-    for (const auto& snapshot : snapshots)
     {
-        // Bypassed instances show at 40 % of the strength of active ones.
-        const float a = snapshot.bypassed ? 0.18f : 0.45f;
-        for (const auto& band : snapshot.bands)
+        linkedLayer.reset();
+        return;
+    }
+
+    LinkedLook look;
+    for (const auto& snapshot : snapshots)
+        look.instances.emplace_back(snapshot.bypassed, snapshot.bands);
+    look.badge = linkedBadgeText(snapshots);
+
+    // The siblings change a few times a second at most: between those changes the markers are copied.
+    const auto placement = cacheBandLayers ? DevicePlacement::of(*this, g) : std::nullopt;
+    linkedLayer.draw(g, placement, look, getLocalBounds().toFloat(), [&](juce::Graphics& into) {
+        into.saveState();
+        into.reduceClipRegion(juce::roundToInt(geo.left), juce::roundToInt(geo.top), juce::roundToInt(geo.pw),
+                              juce::roundToInt(geo.ph));
+        for (const auto& [bypassed, bands] : look.instances)
         {
-            if (!band.on || !(band.frequency >= 20.0f && band.frequency <= 20000.0f))
-                continue;
-            const float x = geo.xForFreq(band.frequency), y = geo.yForDb(band.gain);
-            const auto c = typeColour(band.type);
-            g.setColour(c.withAlpha(0.35f * a));
-            g.fillEllipse(circle(x, y, 7.0f));
-            g.setColour(c.withAlpha(a));
-            g.drawEllipse(circle(x, y, 5.5f), 1.6f);
-            g.setColour(c.withAlpha(juce::jmin(a + 0.25f, 1.0f)));
-            g.fillEllipse(circle(x, y, 1.2f));
-            if (band.dynamic)
+            // Bypassed instances show at 40 % of the strength of active ones.
+            const float a = bypassed ? 0.18f : 0.45f;
+            for (const auto& band : bands)
             {
-                g.setColour(c.withAlpha(0.7f * a));
-                for (float rise : {6.0f, 9.0f, 12.0f})
-                    g.fillRect(juce::Rectangle<float>(x - 0.5f, y - rise, 1.0f, 1.5f));
+                if (!band.on || !(band.frequency >= 20.0f && band.frequency <= 20000.0f))
+                    continue;
+                const float x = geo.xForFreq(band.frequency), y = geo.yForDb(band.gain);
+                const auto c = typeColour(band.type);
+                into.setColour(c.withAlpha(0.35f * a));
+                into.fillEllipse(circle(x, y, 7.0f));
+                into.setColour(c.withAlpha(a));
+                into.drawEllipse(circle(x, y, 5.5f), 1.6f);
+                into.setColour(c.withAlpha(juce::jmin(a + 0.25f, 1.0f)));
+                into.fillEllipse(circle(x, y, 1.2f));
+                if (band.dynamic)
+                {
+                    into.setColour(c.withAlpha(0.7f * a));
+                    for (float rise : {6.0f, 9.0f, 12.0f})
+                        into.fillRect(juce::Rectangle<float>(x - 0.5f, y - rise, 1.0f, 1.5f));
+                }
             }
         }
-    }
-    g.restoreState();
+        into.restoreState();
 
-    // Just below the GHOST button.
-    drawBadge(g, {geo.left + 10.0f, geo.top + 32.0f, 150.0f, 17.0f}, linkedBadgeText(snapshots));
+        // Just below the GHOST button.
+        drawBadge(into, {geo.left + 10.0f, geo.top + 32.0f, 150.0f, 17.0f}, look.badge);
+    });
 }
 
 void EQGraphComponent::drawPointerReadout(juce::Graphics& g, const GraphGeometry& geo) const
