@@ -161,6 +161,7 @@ void DevicePixelCache::paint(juce::Graphics& g)
     const auto current = DevicePlacement::of(owner, g);
     if (!current)
     {
+        copiedFinishedArea = {};
         owner.paintEntireComponent(g, false);
         return;
     }
@@ -177,10 +178,12 @@ void DevicePixelCache::paint(juce::Graphics& g)
         owner.paintEntireComponent(layer, true);
         placement = *current;
         valid = true;
+        finishedArea = finisher ? finisher(image, *current) : juce::Rectangle<int>();
         if (opaque)
             // Only the pixels its edges cut through keep their alpha.
             opaqueLayer.set(image, 2);
     }
+    copiedFinishedArea = finishedArea;
     if (opaque)
         opaqueLayer.draw(g, *current);
     else

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -99,9 +100,21 @@ public:
     bool invalidate(const juce::Rectangle<int>&) override;
     void releaseResources() override;
 
+    /** Something the panel's parent draws over it that can be kept in the copy too: called with each new
+        drawing (device pixels, at the placement given) before it is kept, it draws that into part of the
+        drawing and returns the part, in whatever terms the parent uses (nothing if it drew nothing). */
+    using Finisher = std::function<juce::Rectangle<int>(juce::Image& drawing, const DevicePlacement&)>;
+    void setFinisher(Finisher f) { finisher = std::move(f); }
+
+    /** What the finisher reported for the drawing the last paint copied; nothing when that paint drew
+        directly. The parent leaves that part out of what it draws over the panel. */
+    juce::Rectangle<int> getFinishedArea() const noexcept { return copiedFinishedArea; }
+
 private:
     juce::Component& owner;
     const bool opaque;
+    Finisher finisher;
+    juce::Rectangle<int> finishedArea, copiedFinishedArea;
     juce::Image image;
     OpaqueDeviceLayer opaqueLayer;
     DevicePlacement placement;

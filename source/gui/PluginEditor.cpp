@@ -15,8 +15,8 @@ KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& 
 
     // The top bar and the band panel change only when a control does; between those repaints they are
     // copied from device-pixel caches rather than drawn again with every frame of the graph next to them.
-    topBar.setCachedComponentImage(new DevicePixelCache(topBar, true));
-    bandPanel.setCachedComponentImage(new DevicePixelCache(bandPanel, true));
+    // They also keep the window's overlay over most of their area, which then costs nothing per frame.
+    setPanelCaching(true);
     addAndMakeVisible(topBar);
     addAndMakeVisible(graph);
     addAndMakeVisible(meters);
@@ -59,6 +59,23 @@ KelvoEQAudioProcessorEditor::~KelvoEQAudioProcessorEditor()
     stopTimer();
     setLookAndFeel(nullptr);
     tooltipWindow.reset();
+}
+
+void KelvoEQAudioProcessorEditor::setPanelCaching(bool shouldCache)
+{
+    topBarCache = bandPanelCache = nullptr;
+    topBar.setCachedComponentImage(nullptr);
+    bandPanel.setCachedComponentImage(nullptr);
+    if (!shouldCache)
+        return;
+    topBarCache = new DevicePixelCache(topBar, true);
+    bandPanelCache = new DevicePixelCache(bandPanel, true);
+    topBar.setCachedComponentImage(topBarCache);
+    bandPanel.setCachedComponentImage(bandPanelCache);
+    for (auto [panel, cache] : {std::pair<juce::Component*, DevicePixelCache*>{&topBar, topBarCache}, {&bandPanel, bandPanelCache}})
+        cache->setFinisher([this, panel = panel](juce::Image& drawing, const DevicePlacement& placement) {
+            return bakeOverlay(*panel, drawing, placement);
+        });
 }
 
 void KelvoEQAudioProcessorEditor::showMasterCheck(bool shouldShow)
@@ -132,6 +149,47 @@ void KelvoEQAudioProcessorEditor::paintBackground(juce::Graphics& g) const
 }
 
 void KelvoEQAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    const juce::Graphics::ScopedSaveState state(g);
+    // Where the panels' copies already hold it.
+    for (const auto* cache : {topBarCache, bandPanelCache})
+        if (cache == nullptr)
+            continue;
+        else if (const auto baked = cache->getFinishedArea(); !baked.isEmpty())
+            g.excludeClipRegion(baked);
+    paintOverlay(g);
+}
+
+juce::Rectangle<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Component& panel, juce::Image& drawing,
+                                                              const DevicePlacement& placement) const
+{
+    // The panel's device origin is its top-left in the editor rounded down only when the editor sits one
+    // device pixel per unit on whole pixels: the panel's scale is then its own transform's, and the
+    // fraction of a pixel its origin sits off the grid is that of its top-left in the editor.
+    const auto area = panel.getBounds().toFloat().transformedBy(panel.getTransform());
+    const float ownScale = panel.getTransform().getScaleFactor();
+    const juce::Point<float> origin(std::floor(area.getX()), std::floor(area.getY()));
+    if (std::abs(placement.scale - ownScale) > 1.0e-5f || std::abs(area.getX() - origin.x - placement.fraction.x) > 1.0e-4f ||
+        std::abs(area.getY() - origin.y - placement.fraction.y) > 1.0e-4f)
+        return {};
+
+    // Whole pixels at least three inside the panel's edges, clear of the copy's partly covered border, and
+    // inside the glow and frame along the window's edges, whose gradient would round differently in the
+    // copy: there only the vignette's even tint is kept.
+    const auto inside = juce::Rectangle<int>::leftTopRightBottom(
+                            (int)std::ceil(area.getX()) + 3, (int)std::ceil(area.getY()) + 3,
+                            (int)std::floor(area.getRight()) - 3, (int)std::floor(area.getBottom()) - 3)
+                            .getIntersection(getLocalBounds().reduced(frameInset));
+    if (inside.isEmpty())
+        return {};
+    juce::Graphics g(drawing);
+    g.setOrigin(-origin.toInt());
+    g.reduceClipRegion(inside);
+    paintOverlay(g);
+    return inside;
+}
+
+void KelvoEQAudioProcessorEditor::paintOverlay(juce::Graphics& g) const
 {
     using namespace KelvoColours;
     const float w = (float)getWidth(), h = (float)getHeight();

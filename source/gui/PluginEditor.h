@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/BandControlPanel.h"
+#include "gui/DeviceLayer.h"
 #include "gui/EQGraphComponent.h"
 #include "gui/KelvoLookAndFeel.h"
 #include "gui/MasterCheckPanel.h"
@@ -36,6 +37,10 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    /** The top bar and the band panel are copied from device-pixel caches (see DevicePixelCache) that also
+        hold the window's overlay over most of their area; off draws them directly (for comparing). */
+    void setPanelCaching(bool shouldCache);
+
     /** Shows or hides the master check card (the top bar's CHECK button). */
     void showMasterCheck(bool shouldShow);
 
@@ -48,6 +53,16 @@ public:
 
 private:
     void paintBackground(juce::Graphics&) const;
+    /** The glow, vignette and gold frame over the whole window. */
+    void paintOverlay(juce::Graphics&) const;
+    /** Draws the overlay into a new drawing of a panel that fills its area opaquely, over the whole
+        pixels well inside it, and returns those (in the editor's coordinates); nothing unless the editor
+        sits one device pixel per unit on whole pixels, where the copy then holds exactly the pixels the
+        overlay would give. paintOverChildren() leaves them out. */
+    juce::Rectangle<int> bakeOverlay(const juce::Component& panel, juce::Image& drawing, const DevicePlacement&) const;
+
+    // The glow and gold frame reach this far in from the window's edges.
+    static constexpr int frameInset = 14;
 
     bool sizeCheckPending = true;
     juce::Image grain;
@@ -61,6 +76,8 @@ private:
     MeterPanel meters;
     BandControlPanel bandPanel;
     MasterCheckPanel masterCheck;
+    DevicePixelCache* topBarCache = nullptr;     // owned by the top bar
+    DevicePixelCache* bandPanelCache = nullptr;  // owned by the band panel
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvoEQAudioProcessorEditor)

@@ -119,6 +119,29 @@ TEST(EditorShell, CachedBandLayersKeepThePicture)
     }
 }
 
+// The top bar and the band panel are copied from device-pixel caches that also hold the window's overlay
+// over most of their area; the window must look as when everything is drawn directly, at every size. The
+// copies and the overlay kept in them give the same pixels, up to a level; text drawn into a layer rather
+// than the window can land a little differently (the renderer's glyph cache depends on what was drawn
+// before), which moves a few anti-aliased edges by a few levels.
+TEST(EditorShell, CachedPanelsKeepThePicture)
+{
+    auto processor = makeProcessor();
+    KelvoEQAudioProcessorEditor editor(*processor);
+    for (const auto& c : kLayouts)
+    {
+        editor.setSize(c.width, c.height);
+        editor.setPanelCaching(false);
+        const auto direct = snapshot(editor);
+        editor.setPanelCaching(true);
+        snapshot(editor); // builds the caches
+        const auto cached = snapshot(editor);
+        const auto histogram = differenceHistogram(direct, cached);
+        EXPECT_EQ(pixelsAbove(histogram, 8), 0) << sizeName(c);
+        EXPECT_LT((double)pixelsAbove(histogram, 1) / (c.width * c.height), 0.002) << sizeName(c);
+    }
+}
+
 TEST(EditorShell, SizeLimitsAndAspectRatio)
 {
     auto processor = makeProcessor();
