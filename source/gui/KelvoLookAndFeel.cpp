@@ -212,26 +212,49 @@ juce::Font KelvoLookAndFeel::titleFont(float size)
     return juce::Font(size, juce::Font::bold).withExtraKerningFactor(0.22f);
 }
 
+namespace
+{
+/** The knob film strips, decoded once and cut into frames as they are first drawn; let go with the
+    framework's GUI support rather than at the end of the process, before its checks for leaked
+    objects run. */
+class KnobStrips : private juce::DeletedAtShutdown
+{
+public:
+    ~KnobStrips() override { clearSingletonInstance(); }
+
+    juce::Image large, small;
+    std::array<juce::Image, KelvoLookAndFeel::knobFrames> largeFrames, smallFrames;
+
+    KnobStrips()
+        : large(decodeStrip(BinaryData::knob_large_png, BinaryData::knob_large_pngSize)),
+          small(decodeStrip(BinaryData::knob_small_png, BinaryData::knob_small_pngSize))
+    {
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(KnobStrips)
+};
+
+JUCE_IMPLEMENT_SINGLETON(KnobStrips)
+} // namespace
+
 juce::Image KelvoLookAndFeel::knobLargeStrip()
 {
-    static const juce::Image strip = decodeStrip(BinaryData::knob_large_png, BinaryData::knob_large_pngSize);
-    return strip;
+    return KnobStrips::getInstance()->large;
 }
 
 juce::Image KelvoLookAndFeel::knobSmallStrip()
 {
-    static const juce::Image strip = decodeStrip(BinaryData::knob_small_png, BinaryData::knob_small_pngSize);
-    return strip;
+    return KnobStrips::getInstance()->small;
 }
 
 juce::Image KelvoLookAndFeel::knobFrame(bool large, int frame)
 {
-    static std::array<juce::Image, knobFrames> largeFrames, smallFrames;
+    auto& strips = *KnobStrips::getInstance();
     frame = juce::jlimit(0, knobFrames - 1, frame);
-    auto& cached = (large ? largeFrames : smallFrames)[(size_t)frame];
+    auto& cached = (large ? strips.largeFrames : strips.smallFrames)[(size_t)frame];
     if (cached.isNull())
     {
-        const auto strip = large ? knobLargeStrip() : knobSmallStrip();
+        const auto& strip = large ? strips.large : strips.small;
         const int frameHeight = strip.getHeight() / knobFrames;
         if (strip.isNull() || frameHeight <= 0)
             return {};

@@ -35,7 +35,7 @@ struct Strip
 TopBar::TopBar(KelvoEQAudioProcessor& p, juce::File userPresetFolder)
     : processor(p), presets(p.apvts), userStore(std::move(userPresetFolder)),
       actions(p.apvts, p.undoManager, presets), ab(p.apvts, p.undoManager), edits(p.apvts, p.undoManager),
-      logo(juce::ImageCache::getFromMemory(BinaryData::kelvologo_png, BinaryData::kelvologo_pngSize))
+      logo(juce::ImageFileFormat::loadFrom(BinaryData::kelvologo_png, (size_t)BinaryData::kelvologo_pngSize))
 {
     onMessage = [](const juce::String& title, const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message); };

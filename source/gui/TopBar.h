@@ -89,6 +89,8 @@ private:
     PresetActions actions;
     ABComparison ab;
     ControlEdit edits;
+    // Decoded for each bar rather than through the framework's image cache, whose purge timer would still
+    // be running when a host unloads the plug-in from a thread other than the message thread.
     juce::Image logo;
 
     juce::ComboBox presetBox;

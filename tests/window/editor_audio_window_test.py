@@ -70,16 +70,28 @@ try:
     if min(lit) < 0.25:
         driver.fail("the bars are not lit: %.2f, %.2f of their tracks" % tuple(lit))
 
-    # A real click on the flagged zone's marker adds its corrective Bell at band 2 and selects it.
-    x, y = [round(v) for v in zone(s, "MUD")["marker"]]
-    driver.xdo("mousemove", x, y)
-    driver.xdo("click", 1)
-    s = driver.wait_for(
-        "a click on the MUD marker adds the corrective Bell",
-        lambda s: s["bands"][1]["on"] > 0.5 and abs(s["bands"][1]["freq"] - 300) < 1
-        and abs(s["bands"][1]["gain"] + 3) < 0.01 and abs(s["bands"][1]["q"] - 1.4) < 1e-3
-        and s["undo"] == ["Add Band"] and s["selectedBand"] == 1,
-        5.0, describe)
+    # A real click on the flagged zone's marker adds its corrective Bell at band 2 and selects it. The
+    # finding follows the programme's swell, and a click while the zone is not flagged does nothing, so
+    # the click is made again (at most twice more) if no Bell came and the zone is flagged again.
+    def bell_added(s):
+        return (s["bands"][1]["on"] > 0.5 and abs(s["bands"][1]["freq"] - 300) < 1
+                and abs(s["bands"][1]["gain"] + 3) < 0.01 and abs(s["bands"][1]["q"] - 1.4) < 1e-3
+                and s["undo"] == ["Add Band"] and s["selectedBand"] == 1)
+
+    for attempt in range(3):
+        s = driver.wait_for("the problem bar flags MUD before the click",
+                            lambda s: zone(s, "MUD")["level"] == 2, 20.0, describe)
+        x, y = [round(v) for v in zone(s, "MUD")["marker"]]
+        driver.xdo("mousemove", x, y)
+        driver.xdo("click", 1)
+        deadline = time.time() + 8.0
+        while time.time() < deadline and not bell_added(driver.state()):
+            time.sleep(0.1)
+        s = driver.state()
+        if bell_added(s) or s["bands"][1]["on"] > 0.5:
+            break
+    if not bell_added(s):
+        driver.fail("a click on the MUD marker adds the corrective Bell; last state: " + describe(s))
     if sum(1 for band in s["bands"] if band["on"] > 0.5) != 2:
         driver.fail("the click changed more than one band: " + describe(s))
 

@@ -73,6 +73,9 @@ try:
     xdo("mousedown", 1)
     for i in range(1, 11):
         xdo("mousemove", x0 + (x1 - x0) * i // 10, y0 + (y1 - y0) * i // 10)
+    # Hold the button until the band has followed the pointer, as a hand does: a busy editor may still be
+    # working through the movements, and a release handled first would end the drag short of them.
+    wait_for("the band follows the drag to 2 kHz", lambda s: near(s["bands"][0]["freq"], 2000, 60), 20.0)
     xdo("mouseup", 1)
     s = wait_for("drag moves the band to 2 kHz",
                  lambda s: near(s["bands"][0]["freq"], 2000, 60) and s["bands"][0]["gain"] == added["gain"]
