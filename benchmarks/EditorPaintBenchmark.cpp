@@ -96,6 +96,13 @@ void BM_EditorPaint1400x820(benchmark::State& state)
     feed((int)(kRate / kBlock));
 
     juce::Image frame(juce::Image::ARGB, 1400, 820, true, juce::SoftwareImageType());
+    // A few frames first, as an open window has painted before: what is loaded once per session (the knob
+    // strips, the glyphs, the layers of what stands still) is not a frame's work.
+    for (int n = 0; n < 3; ++n)
+    {
+        juce::Graphics g(frame);
+        editor.paintEntireComponent(g, true);
+    }
     for (auto _ : state)
     {
         // The audio moves on between frames, as it does in a session; that is the audio thread's work,
