@@ -6,6 +6,7 @@
 #include "PluginLoader.h"
 #include "StateFile.h"
 
+#include <array>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
@@ -288,6 +289,31 @@ bool measure(const Options& options, const Row& row, int block, const juce::Audi
     return true;
 }
 
+/** Throughputs of Zero Latency at 1x, at 2^order x and of the oversampler alone at 2^order x, measured
+    in turns (best of the repeats each) so the oversampling budget compares runs that saw the same machine
+    load; 0 for all three when an instance did not load. */
+std::array<double, 3> measureOversampling(const Options& options, int order, int block,
+                                          const juce::AudioBuffer<float>& signal)
+{
+    const KelvoSetup setups[3]{{0, 0, false, true}, {0, order, false, true}, {0, order, false, false}};
+    std::array<Instance, 3> instances;
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        instances[i] = loadKelvo(options, setups[i], block);
+        if (instances[i].processor == nullptr)
+        {
+            std::cerr << "kelvo-peer-bench: error: " << instances[i].error << "\n";
+            return {};
+        }
+        settle(instances[i], signal);
+    }
+    std::array<double, 3> best{};
+    for (int r = 0; r < options.repeats; ++r)
+        for (size_t i = 0; i < instances.size(); ++i)
+            best[i] = juce::jmax(best[i], timeThrough(instances[i], signal));
+    return best;
+}
+
 int usage(const juce::String& problem)
 {
     std::cerr << "kelvo-peer-bench: error: " << problem << "\n"
@@ -392,14 +418,17 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
 
-        // Oversampled cost against N times the 1x cost plus the oversampler's own cost (cost = 1 / throughput).
-        const double zeroLatency = results[0].kelvo;
-        for (int order = 1; order <= 3 && zeroLatency > 0; ++order)
+        // Oversampled cost against N times the 1x cost plus the oversampler's own cost (cost = 1 / throughput),
+        // from runs made in turns so that all three saw the same machine load.
+        for (int order = 1; order <= 3; ++order)
         {
-            const double nx = results[3 + (size_t)order].kelvo, os = results[6 + (size_t)order].kelvo;
-            if (nx <= 0 || os <= 0)
+            const auto [oneX, nx, os] = measureOversampling(options, order, block, signal);
+            if (oneX <= 0 || nx <= 0 || os <= 0)
+            {
+                ++failures;
                 continue;
-            const double budget = (1 << order) / zeroLatency + 1.0 / os;
+            }
+            const double budget = (1 << order) / oneX + 1.0 / os;
             std::printf("%dx cost %.5f s/s, budget %d x 1x + oversampler = %.5f s/s (%.0f %% of budget)\n", 1 << order,
                         1.0 / nx, 1 << order, budget, 100.0 / nx / budget);
         }
