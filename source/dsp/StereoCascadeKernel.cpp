@@ -69,11 +69,121 @@ HWY_INLINE void runGroup(LaneSection* HWY_RESTRICT sec, double* HWY_RESTRICT fra
     }
 }
 
+// Targets whose vectors hold four doubles (the macros are set again for every target).
+#if HWY_MAX_BYTES >= 32 && HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+
+// Lane offsets of a pair's vector: its first section's two lanes work on a step's own sample, its
+// second section's one sample behind.
+template <class D>
+HWY_INLINE hn::Vec<D> SecondSectionLag(D d)
+{
+    const hn::Half<D> dh;
+    return hn::Combine(d, hn::Set(dh, 1.0), hn::Zero(dh));
+}
+
+// Runs P pairs of sections (2P in series) where a vector holds four lanes: a pair's first section on
+// both channels in the lower half, its second in the upper half, working one sample behind the first
+// on what the first gave a step earlier. So each vector operation advances two sections, and pair p
+// works p samples behind pair 0; the pipeline fills over the first P steps of the block and drains
+// over P extra steps at its end, with the sections that have no sample yet (or any more) left as they
+// were. Nothing is delayed across blocks: every sample leaves the last section within the block.
+template <int P, bool Edge>
+HWY_INLINE void stepPairs(hn::Vec<hn::FixedTag<double, 4>>* HWY_RESTRICT c, hn::Vec<hn::FixedTag<double, 2>>* HWY_RESTRICT carry,
+                          double* HWY_RESTRICT frames, int t, int numSamples)
+{
+    const hn::FixedTag<double, 4> d;
+    const hn::FixedTag<double, 2> dh;
+    using V = hn::Vec<decltype(d)>;
+    auto in = t < numSamples ? hn::LoadU(dh, frames + 2 * t) : hn::Zero(dh);
+    for (int p = 0; p < P; ++p)
+    {
+        V* k = c + 7 * p; // b0, b1, b2, a1, a2, s1, s2
+        const V x = hn::Combine(d, carry[p], in);
+        // Transposed direct form II: y = b0 x + s1; s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y.
+        const V y = hn::MulAdd(k[0], x, k[5]);
+        const V s1 = hn::NegMulAdd(k[3], y, hn::MulAdd(k[1], x, k[6]));
+        const V s2 = hn::NegMulAdd(k[4], y, hn::Mul(k[2], x));
+        if constexpr (Edge)
+        {
+            const V sample = hn::Sub(hn::Set(d, (double)(t - p)), SecondSectionLag(d));
+            const auto live = hn::And(hn::Ge(sample, hn::Zero(d)), hn::Lt(sample, hn::Set(d, (double)numSamples)));
+            k[5] = hn::IfThenElse(live, s1, k[5]);
+            k[6] = hn::IfThenElse(live, s2, k[6]);
+        }
+        else
+        {
+            k[5] = s1;
+            k[6] = s2;
+        }
+        carry[p] = hn::LowerHalf(dh, y);
+        in = hn::UpperHalf(dh, y);
+    }
+    if (t - P >= 0 && t - P < numSamples)
+        hn::StoreU(in, dh, frames + 2 * (t - P));
+}
+
+template <int P>
+HWY_NOINLINE void runPairs(LaneSection* HWY_RESTRICT sec, double* HWY_RESTRICT frames, int numSamples)
+{
+    const hn::FixedTag<double, 4> d;
+    const hn::FixedTag<double, 2> dh;
+    using V = hn::Vec<decltype(d)>;
+    V c[7 * P];
+    hn::Vec<decltype(dh)> carry[P];
+    for (int p = 0; p < P; ++p)
+    {
+        const LaneSection& first = sec[2 * p];
+        const LaneSection& second = sec[2 * p + 1];
+        const double* fields[7][2]{{first.b0, second.b0}, {first.b1, second.b1}, {first.b2, second.b2},
+                                   {first.a1, second.a1}, {first.a2, second.a2}, {first.s1, second.s1},
+                                   {first.s2, second.s2}};
+        for (int f = 0; f < 7; ++f)
+            c[7 * p + f] = hn::Combine(d, hn::LoadU(dh, fields[f][1]), hn::LoadU(dh, fields[f][0]));
+        carry[p] = hn::Zero(dh);
+    }
+
+    const int steps = numSamples + P;
+    int t = 0;
+    for (; t < P && t < steps; ++t)
+        stepPairs<P, true>(c, carry, frames, t, numSamples);
+    for (; t < numSamples; ++t)
+        stepPairs<P, false>(c, carry, frames, t, numSamples);
+    for (; t < steps; ++t)
+        stepPairs<P, true>(c, carry, frames, t, numSamples);
+
+    for (int p = 0; p < P; ++p)
+    {
+        hn::StoreU(hn::LowerHalf(dh, c[7 * p + 5]), dh, sec[2 * p].s1);
+        hn::StoreU(hn::UpperHalf(dh, c[7 * p + 5]), dh, sec[2 * p + 1].s1);
+        hn::StoreU(hn::LowerHalf(dh, c[7 * p + 6]), dh, sec[2 * p].s2);
+        hn::StoreU(hn::UpperHalf(dh, c[7 * p + 6]), dh, sec[2 * p + 1].s2);
+    }
+}
+#endif
+
 void RunSections(LaneSection* sections, int numSections, double* frames, int numSamples)
 {
+    int k = 0;
+#if HWY_MAX_BYTES >= 32 && HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+    // Where a vector holds four doubles, pairs of sections share one (see runPairs); short blocks, where
+    // filling and draining the pipeline would cost more than it saves, take the two-lane path.
+    if (numSamples >= 32)
+    {
+        // Four pairs (eight sections) measured fastest: fewer leave the multiply-add units idle, more
+        // cost more in filling and draining than they gain.
+        for (; k + 8 <= numSections; k += 8)
+            runPairs<4>(sections + k, frames, numSamples);
+        switch ((numSections - k) / 2)
+        {
+        case 3: runPairs<3>(sections + k, frames, numSamples); k += 6; break;
+        case 2: runPairs<2>(sections + k, frames, numSamples); k += 4; break;
+        case 1: runPairs<1>(sections + k, frames, numSamples); k += 2; break;
+        default: break;
+        }
+    }
+#endif
     // Groups of eight overlap enough chains to keep both multiply-add units busy (measured faster
     // than four); what does not fit in registers is reloaded from L1, which costs less than waiting.
-    int k = 0;
     for (; k + 8 <= numSections; k += 8)
         runGroup<8>(sections + k, frames, numSamples);
 
