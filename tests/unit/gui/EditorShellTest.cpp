@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace editortest;
 
 namespace
@@ -89,6 +91,29 @@ TEST(EditorShell, CachedGraphLayerDrawsTheSamePixels)
     }
 }
 
+namespace
+{
+// At every size: the editor drawn directly, then from its caches once they are built, differs by no
+// more than 8 levels anywhere and by more than `level` on under `share` of the pixels.
+void expectCachesKeepThePicture(KelvoEQAudioProcessorEditor& editor, const std::function<void(bool)>& setCaching,
+                                int level, double share)
+{
+    for (const auto& c : kLayouts)
+    {
+        editor.setSize(c.width, c.height);
+        setCaching(false);
+        const auto direct = snapshot(editor);
+        setCaching(true);
+        snapshot(editor); // a look is seen once before its layer is built
+        snapshot(editor);
+        const auto cached = snapshot(editor);
+        const auto histogram = differenceHistogram(direct, cached);
+        EXPECT_EQ(pixelsAbove(histogram, 8), 0) << sizeName(c);
+        EXPECT_LT((double)pixelsAbove(histogram, level) / (c.width * c.height), share) << sizeName(c);
+    }
+}
+} // namespace
+
 // Bands whose curves and nodes did not change are copied from layers in device pixels: the picture stays
 // that of drawing them, up to the rounding of blending a curve's fill and strokes into its layer first, which adds
 // up over 24 overlapping bands to a few levels at most. Every band type and a selected band, at every size
@@ -104,19 +129,7 @@ TEST(EditorShell, CachedBandLayersKeepThePicture)
     }
     auto processor = makeProcessor(values);
     KelvoEQAudioProcessorEditor editor(*processor);
-    for (const auto& c : kLayouts)
-    {
-        editor.setSize(c.width, c.height);
-        editor.getGraph().setBandLayerCaching(false);
-        const auto direct = snapshot(editor);
-        editor.getGraph().setBandLayerCaching(true);
-        snapshot(editor); // a band's look is seen once before its layer is built
-        snapshot(editor);
-        const auto cached = snapshot(editor);
-        const auto histogram = differenceHistogram(direct, cached);
-        EXPECT_EQ(pixelsAbove(histogram, 8), 0) << sizeName(c);
-        EXPECT_LT((double)pixelsAbove(histogram, 4) / (c.width * c.height), 0.005) << sizeName(c);
-    }
+    expectCachesKeepThePicture(editor, [&](bool on) { editor.getGraph().setBandLayerCaching(on); }, 4, 0.005);
 }
 
 // The top bar and the band panel are copied from device-pixel caches that also hold the window's overlay
@@ -128,18 +141,7 @@ TEST(EditorShell, CachedPanelsKeepThePicture)
 {
     auto processor = makeProcessor();
     KelvoEQAudioProcessorEditor editor(*processor);
-    for (const auto& c : kLayouts)
-    {
-        editor.setSize(c.width, c.height);
-        editor.setPanelCaching(false);
-        const auto direct = snapshot(editor);
-        editor.setPanelCaching(true);
-        snapshot(editor); // builds the caches
-        const auto cached = snapshot(editor);
-        const auto histogram = differenceHistogram(direct, cached);
-        EXPECT_EQ(pixelsAbove(histogram, 8), 0) << sizeName(c);
-        EXPECT_LT((double)pixelsAbove(histogram, 1) / (c.width * c.height), 0.002) << sizeName(c);
-    }
+    expectCachesKeepThePicture(editor, [&](bool on) { editor.setPanelCaching(on); }, 1, 0.002);
 }
 
 TEST(EditorShell, SizeLimitsAndAspectRatio)
