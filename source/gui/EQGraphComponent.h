@@ -2,7 +2,7 @@
 
 #include "gui/DeviceLayer.h"
 #include "gui/GraphGeometry.h"
-#include "gui/SpectrumDisplay.h"
+#include "gui/AnalyserTraces.h"
 #include "gui/model/GraphInteraction.h"
 #include "analysis/MixProblemDetector.h"
 #include "dsp/SharedCascade.h"

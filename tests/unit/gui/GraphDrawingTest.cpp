@@ -2,7 +2,7 @@
 #include "gui/EQGraphComponent.h"
 #include "gui/GraphGeometry.h"
 #include "gui/KelvoColours.h"
-#include "gui/SpectrumDisplay.h"
+#include "gui/AnalyserTraces.h"
 
 #include <gtest/gtest.h>
 

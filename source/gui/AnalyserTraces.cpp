@@ -1,4 +1,4 @@
-#include "gui/SpectrumDisplay.h"
+#include "gui/AnalyserTraces.h"
 
 #include <cmath>
 #include <limits>
