@@ -53,7 +53,6 @@ struct KelvoSetup
 
 enum class PeerMode
 {
-    none,
     iir,
     fir
 };
@@ -264,28 +263,23 @@ bool measure(const Options& options, const Row& row, int block, const juce::Audi
         std::cerr << "kelvo-peer-bench: error: " << kelvo.error << "\n";
         return false;
     }
-    Instance peer;
-    if (row.peer != PeerMode::none)
+    auto peer = loadPeer(options, row.peer, block);
+    if (peer.processor == nullptr)
     {
-        peer = loadPeer(options, row.peer, block);
-        if (peer.processor == nullptr)
-        {
-            std::cerr << "kelvo-peer-bench: error: " << peer.error << "\n";
-            return false;
-        }
-        runSilence(*peer.processor, peer.buffer, 2);
-        settle(peer, signal);
+        std::cerr << "kelvo-peer-bench: error: " << peer.error << "\n";
+        return false;
     }
+    runSilence(*peer.processor, peer.buffer, 2);
+    settle(peer, signal);
     settle(kelvo, signal);
 
     for (int r = 0; r < options.repeats; ++r)
     {
         result.kelvo = juce::jmax(result.kelvo, timeThrough(kelvo, signal));
-        if (peer.processor != nullptr)
-            result.peer = juce::jmax(result.peer, timeThrough(peer, signal));
+        result.peer = juce::jmax(result.peer, timeThrough(peer, signal));
     }
     result.kelvoLatency = kelvo.processor->getLatencySamples();
-    result.peerLatency = peer.processor != nullptr ? peer.processor->getLatencySamples() : 0;
+    result.peerLatency = peer.processor->getLatencySamples();
     return true;
 }
 
@@ -383,12 +377,6 @@ int main(int argc, char** argv)
         {"Natural Phase", {1, 0, false, true}, PeerMode::fir},
         {"Linear Phase", {2, 0, false, true}, PeerMode::fir},
         {"Zero Latency + Phase Fix", {0, 0, true, true}, PeerMode::iir},
-        {"Zero Latency 2x", {0, 1, false, true}, PeerMode::none},
-        {"Zero Latency 4x", {0, 2, false, true}, PeerMode::none},
-        {"Zero Latency 8x", {0, 3, false, true}, PeerMode::none},
-        {"Oversampler alone 2x", {0, 1, false, false}, PeerMode::none},
-        {"Oversampler alone 4x", {0, 2, false, false}, PeerMode::none},
-        {"Oversampler alone 8x", {0, 3, false, false}, PeerMode::none},
     };
 
     const auto signal = pinkNoise((int)(options.seconds * kRate));
@@ -401,20 +389,16 @@ int main(int argc, char** argv)
     {
         std::printf("\nBlock %d samples\n%-26s %10s %8s %10s %8s %7s\n", block, "KELVO case", "KELVO x", "latency",
                     "peer x", "latency", "ratio");
-        std::vector<Measured> results(std::size(rows));
-        for (size_t r = 0; r < std::size(rows); ++r)
+        for (const auto& row : rows)
         {
-            auto& m = results[r];
-            if (!measure(options, rows[r], block, signal, m))
+            Measured m;
+            if (!measure(options, row, block, signal, m))
             {
                 ++failures;
                 continue;
             }
-            if (rows[r].peer == PeerMode::none)
-                std::printf("%-26s %10.1f %8d %10s %8s %7s\n", rows[r].name, m.kelvo, m.kelvoLatency, "-", "-", "-");
-            else
-                std::printf("%-26s %10.1f %8d %10.1f %8d %7.2f  (peer %s)\n", rows[r].name, m.kelvo, m.kelvoLatency,
-                            m.peer, m.peerLatency, m.kelvo / m.peer, rows[r].peer == PeerMode::fir ? "FIR" : "IIR");
+            std::printf("%-26s %10.1f %8d %10.1f %8d %7.2f  (peer %s)\n", row.name, m.kelvo, m.kelvoLatency, m.peer,
+                        m.peerLatency, m.kelvo / m.peer, row.peer == PeerMode::fir ? "FIR" : "IIR");
             std::fflush(stdout);
         }
 
@@ -429,6 +413,8 @@ int main(int argc, char** argv)
                 continue;
             }
             const double budget = (1 << order) / oneX + 1.0 / os;
+            std::printf("Zero Latency %dx %10.1f x, oversampler alone %.1f x, Zero Latency 1x %.1f x\n", 1 << order, nx, os,
+                        oneX);
             std::printf("%dx cost %.5f s/s, budget %d x 1x + oversampler = %.5f s/s (%.0f %% of budget)\n", 1 << order,
                         1.0 / nx, 1 << order, budget, 100.0 / nx / budget);
         }

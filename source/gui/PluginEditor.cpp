@@ -114,22 +114,29 @@ void KelvoEQAudioProcessorEditor::resized()
     masterCheck.setBounds(layout.masterCheckBounds);
 }
 
+namespace
+{
+/** The whole pixels of the editor at least `margin` inside a child panel's edges (panels sit under the
+    editor's layout transform, so their edges fall between pixels). */
+juce::Rectangle<int> wholePixelsInside(const juce::Component& panel, int margin)
+{
+    const auto area = panel.getBounds().toFloat().transformedBy(panel.getTransform());
+    return juce::Rectangle<int>::leftTopRightBottom((int)std::ceil(area.getX()) + margin, (int)std::ceil(area.getY()) + margin,
+                                                    (int)std::floor(area.getRight()) - margin,
+                                                    (int)std::floor(area.getBottom()) - margin);
+}
+} // namespace
+
 void KelvoEQAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    // The cache holds exactly the pixels of a direct draw at one device pixel per unit; at any other
-    // scale the background is drawn at full resolution instead.
     // The graph and the two panels cover their whole areas with opaque pixels, so the background under
     // them (short of the partly covered pixels along their edges) is never seen.
     for (const auto* panel : std::initializer_list<const juce::Component*>{&graph, &topBar, &bandPanel})
-    {
-        const auto area = panel->getBounds().toFloat().transformedBy(panel->getTransform());
-        const auto hidden = juce::Rectangle<int>::leftTopRightBottom(
-            (int)std::ceil(area.getX()) + 1, (int)std::ceil(area.getY()) + 1, (int)std::floor(area.getRight()) - 1,
-            (int)std::floor(area.getBottom()) - 1);
-        if (!hidden.isEmpty())
+        if (const auto hidden = wholePixelsInside(*panel, 1); !hidden.isEmpty())
             g.excludeClipRegion(hidden);
-    }
 
+    // The cache holds exactly the pixels of a direct draw at one device pixel per unit; at any other
+    // scale the background is drawn at full resolution instead.
     if (backgroundCache.isValid() && std::abs(g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f)
         g.drawImageAt(backgroundCache, 0, 0);
     else
@@ -167,7 +174,7 @@ juce::Rectangle<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Compon
     // device pixel per unit on whole pixels: the panel's scale is then its own transform's, and the
     // fraction of a pixel its origin sits off the grid is that of its top-left in the editor.
     const auto area = panel.getBounds().toFloat().transformedBy(panel.getTransform());
-    const float ownScale = panel.getTransform().getScaleFactor();
+    const float ownScale = panel.getTransform().mat00; // the layout only scales evenly and moves
     const juce::Point<float> origin(std::floor(area.getX()), std::floor(area.getY()));
     if (std::abs(placement.scale - ownScale) > 1.0e-5f || std::abs(area.getX() - origin.x - placement.fraction.x) > 1.0e-4f ||
         std::abs(area.getY() - origin.y - placement.fraction.y) > 1.0e-4f)
@@ -176,10 +183,7 @@ juce::Rectangle<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Compon
     // Whole pixels at least three inside the panel's edges, clear of the copy's partly covered border, and
     // inside the glow and frame along the window's edges, whose gradient would round differently in the
     // copy: there only the vignette's even tint is kept.
-    const auto inside = juce::Rectangle<int>::leftTopRightBottom(
-                            (int)std::ceil(area.getX()) + 3, (int)std::ceil(area.getY()) + 3,
-                            (int)std::floor(area.getRight()) - 3, (int)std::floor(area.getBottom()) - 3)
-                            .getIntersection(getLocalBounds().reduced(frameInset));
+    const auto inside = wholePixelsInside(panel, 3).getIntersection(getLocalBounds().reduced(frameInset));
     if (inside.isEmpty())
         return {};
     juce::Graphics g(drawing);
