@@ -1,5 +1,6 @@
 #include "gui/DeviceLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::optional<DevicePlacement> DevicePlacement::of(const juce::Component& component, juce::Graphics& g)
@@ -97,57 +98,109 @@ void DeviceStrips::render(const DevicePlacement& placement, juce::Rectangle<floa
         paint(layer);
     }
 
-    // The covered columns of every few rows; neighbouring rows merge while that wastes less copying
-    // than another copy call costs.
+    // The covered columns of every few rows, as runs that leave out wide gaps (dynamic zones and band
+    // fills stand apart across the width); a run grows the strip above it downwards while that wastes
+    // less copying than another copy call costs. Strips never overlap: a pixel copied twice would be
+    // blended twice.
     constexpr int rowsPerBlock = 4;
     constexpr int mergeSlackPixels = 2048;
+    constexpr int gapColumns = mergeSlackPixels / (4 * rowsPerBlock);
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
-    juce::Rectangle<int> pending;
-    int pendingArea = 0;
-    auto flush = [&] {
-        if (!pending.isEmpty())
-            // A copy of its own, so the strips hold only the covered pixels, not the whole drawing area.
-            strips.push_back({image.getClippedImage(pending).createCopy(), bounds.getPosition() + pending.getPosition()});
-        pending = {};
-        pendingArea = 0;
+    const int width = image.getWidth();
+
+    struct Strip
+    {
+        juce::Rectangle<int> area;
+        int coveredArea = 0;
+        bool grown = false;
     };
+    std::vector<Strip> open;
+    std::vector<juce::Rectangle<int>> done, runs;
+    std::vector<char> covered((size_t)width);
+
+    auto overlapsAny = [&](juce::Rectangle<int> candidate, const Strip* self, const juce::Rectangle<int>* ownRun) {
+        for (const auto& r : done)
+            if (r.intersects(candidate))
+                return true;
+        for (const auto& o : open)
+            if (&o != self && o.area.intersects(candidate))
+                return true;
+        for (const auto& r : runs)
+            if (&r != ownRun && r.intersects(candidate))
+                return true;
+        return false;
+    };
+
     for (int y0 = 0; y0 < image.getHeight(); y0 += rowsPerBlock)
     {
         const int y1 = juce::jmin(image.getHeight(), y0 + rowsPerBlock);
-        int x0 = image.getWidth(), x1 = 0;
+        std::fill(covered.begin(), covered.end(), 0);
         for (int y = y0; y < y1; ++y)
         {
             const auto* row = reinterpret_cast<const juce::PixelARGB*>(data.getLinePointer(y));
-            int first = 0;
-            while (first < x0 && row[first].getAlpha() == 0)
-                ++first;
-            x0 = first;
-            int last = image.getWidth();
-            while (last > x1 && row[last - 1].getAlpha() == 0)
-                --last;
-            x1 = juce::jmax(x1, last);
+            for (int x = 0; x < width; ++x)
+                covered[(size_t)x] |= (char)(row[x].getAlpha() != 0);
         }
-        if (x1 <= x0)
+        runs.clear();
+        for (int x = 0; x < width;)
         {
-            flush();
-            continue;
+            if (!covered[(size_t)x])
+            {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            for (int gapEnd = end; gapEnd < width && gapEnd - end <= gapColumns; ++gapEnd)
+                if (covered[(size_t)gapEnd])
+                    end = gapEnd + 1;
+            runs.push_back({x, y0, end - x, y1 - y0});
+            x = end;
         }
-        const juce::Rectangle<int> block(x0, y0, x1 - x0, y1 - y0);
-        const auto merged = pending.isEmpty() ? block : pending.getUnion(block);
-        const int blockArea = block.getWidth() * block.getHeight();
-        if (!pending.isEmpty() && merged.getWidth() * merged.getHeight() > pendingArea + blockArea + mergeSlackPixels)
+
+        for (auto& o : open)
+            o.grown = false;
+        std::vector<Strip> started;
+        for (const auto& run : runs)
         {
-            flush();
-            pending = block;
-            pendingArea = blockArea;
+            Strip* above = nullptr;
+            int aboveCount = 0;
+            for (auto& o : open)
+                if (o.area.getX() < run.getRight() && run.getX() < o.area.getRight())
+                {
+                    above = &o;
+                    ++aboveCount;
+                }
+            const int runArea = run.getWidth() * run.getHeight();
+            if (aboveCount == 1 && !above->grown)
+            {
+                const auto merged = above->area.getUnion(run);
+                if (merged.getWidth() * merged.getHeight() <= above->coveredArea + runArea + mergeSlackPixels &&
+                    !overlapsAny(merged, above, &run))
+                {
+                    above->area = merged;
+                    above->coveredArea += runArea;
+                    above->grown = true;
+                    continue;
+                }
+            }
+            started.push_back({run, runArea, true});
         }
-        else
-        {
-            pending = merged;
-            pendingArea += blockArea;
-        }
+        for (auto it = open.begin(); it != open.end();)
+            if (it->grown)
+                ++it;
+            else
+            {
+                done.push_back(it->area);
+                it = open.erase(it);
+            }
+        open.insert(open.end(), started.begin(), started.end());
     }
-    flush();
+    for (const auto& o : open)
+        done.push_back(o.area);
+
+    // Copies of their own, so the strips hold only the covered pixels, not the whole drawing area.
+    for (const auto& strip : done)
+        strips.push_back({image.getClippedImage(strip).createCopy(), bounds.getPosition() + strip.getPosition()});
 }
 
 void DeviceStrips::draw(juce::Graphics& g, const DevicePlacement& placement) const

@@ -87,6 +87,8 @@ EQGraphComponent::EQGraphComponent(KelvoEQAudioProcessor& p)
         repaint();
     };
     addAndMakeVisible(ghostButton);
+    // Copied from its own drawing while it does not change, rather than drawn with the graph's every frame.
+    ghostButton.setCachedComponentImage(new DevicePixelCache(ghostButton));
 
     startTimer(16);
 }
@@ -400,7 +402,14 @@ void EQGraphComponent::drawBandCurves(juce::Graphics& g, const GraphGeometry& ge
         // drawn directly between the runs, where it always was in the stack.
         const BandLook look{band.getResponseCoefficients(), bandColour(j), j == selectedBand || j == dragBand};
         const auto& magnitudes = bandMagnitudes(j, look.coefficients, geo);
-        const bool still = placement && last && *last == look;
+        auto& settled = framesSinceBandChange[(size_t)j];
+        if (!last)
+            settled = framesToSettle; // a band coming into view has not moved
+        else if (*last == look)
+            settled = juce::jmin(settled + 1, framesToSettle);
+        else
+            settled = 0;
+        const bool still = placement && last && *last == look && settled >= framesToSettle;
         last = look;
         if (still)
         {

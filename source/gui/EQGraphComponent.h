@@ -233,6 +233,10 @@ private:
     // Indexed by the first band of the run; the look each band had on the last frame tells still from moving.
     std::array<StillLayer<BandRunLook>, 24> bandRuns;
     std::array<std::optional<BandLook>, 24> lastBandLooks;
+    // Frames since each band's look last changed. A dynamic band following the audio can hold still for
+    // a frame or two between moves; counting it as still then would rebuild the runs around it each time.
+    static constexpr int framesToSettle = 30;
+    std::array<int, 24> framesSinceBandChange{};
     std::array<BandColumns, 24> bandColumns;
     std::vector<double> compositeScratch, compositeColumns;
     StillLayer<ZonesLook> zoneLayer;

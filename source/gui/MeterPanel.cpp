@@ -1,4 +1,5 @@
 #include "gui/MeterPanel.h"
+#include "gui/DeviceLayer.h"
 #include "gui/KelvoColours.h"
 #include "gui/StatusColours.h"
 #include "gui/model/SegmentedBarMeter.h"
@@ -107,6 +108,11 @@ void MeterPanel::buildControls()
         polarity.onClick = [this, k] { writeChoice("polFlip", k); };
         addAndMakeVisible(polarity);
     }
+
+    // The panel repaints with the meters on every frame; its controls change only when they are used or
+    // follow automation, so each is copied from its own drawing meanwhile.
+    for (auto* control : getChildren())
+        control->setCachedComponentImage(new DevicePixelCache(*control));
 }
 
 void MeterPanel::writeChoice(const juce::String& parameterID, int index)

@@ -129,9 +129,9 @@ juce::Rectangle<int> wholePixelsInside(const juce::Component& panel, int margin)
 
 void KelvoEQAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    // The graph and the two panels cover their whole areas with opaque pixels, so the background under
-    // them (short of the partly covered pixels along their edges) is never seen.
-    for (const auto* panel : std::initializer_list<const juce::Component*>{&graph, &topBar, &bandPanel})
+    // The graph, the meters and the two panels cover their whole areas with opaque pixels, so the
+    // background under them (short of the partly covered pixels along their edges) is never seen.
+    for (const auto* panel : std::initializer_list<const juce::Component*>{&graph, &meters, &topBar, &bandPanel})
         if (const auto hidden = wholePixelsInside(*panel, 1); !hidden.isEmpty())
             g.excludeClipRegion(hidden);
 
