@@ -1,7 +1,9 @@
 #include "gui/DeviceLayer.h"
+#include "gui/PixelRows.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 std::optional<DevicePlacement> DevicePlacement::of(const juce::Component& component, juce::Graphics& g)
 {
@@ -207,6 +209,68 @@ void DeviceStrips::draw(juce::Graphics& g, const DevicePlacement& placement) con
 {
     for (const auto& strip : strips)
         placement.copyBack(g, strip.pixels, strip.devicePosition);
+}
+
+namespace
+{
+juce::Image softwareImage(juce::Image::PixelFormat format, juce::Rectangle<int> size)
+{
+    return juce::Image(format, size.getWidth(), size.getHeight(), false, juce::SoftwareImageType());
+}
+} // namespace
+
+void DeviceStrips::blendInto(juce::Image& devicePixels) const
+{
+    const juce::Image::BitmapData dest(devicePixels, juce::Image::BitmapData::readWrite);
+    for (const auto& strip : strips)
+    {
+        const auto area = juce::Rectangle<int>(strip.devicePosition, strip.devicePosition + juce::Point<int>(strip.pixels.getWidth(), strip.pixels.getHeight()))
+                              .getIntersection(devicePixels.getBounds());
+        if (area.isEmpty())
+            continue;
+        const juce::Image::BitmapData src(strip.pixels, juce::Image::BitmapData::readOnly);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            PixelRows::blendOver(reinterpret_cast<juce::uint32*>(dest.getPixelPointer(area.getX(), y)),
+                     reinterpret_cast<const juce::uint32*>(
+                         src.getPixelPointer(area.getX() - strip.devicePosition.x, y - strip.devicePosition.y)),
+                     (size_t)area.getWidth());
+    }
+}
+
+juce::Image& ComposedFrame::begin(const DevicePlacement& where, const std::function<void(juce::Graphics&)>& paintBackground)
+{
+    const auto device = where.deviceBounds();
+    if (background.isNull() || placement != where)
+    {
+        background = softwareImage(juce::Image::ARGB, device);
+        background.clear(device);
+        {
+            juce::Graphics layer(background);
+            where.drawInto(layer, {});
+            paintBackground(layer);
+        }
+        frame = softwareImage(juce::Image::ARGB, device);
+        shown = softwareImage(juce::Image::RGB, device);
+        placement = where;
+    }
+    // Each frame starts from the background's pixels, without drawing it again.
+    const juce::Image::BitmapData from(background, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to(frame, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < device.getHeight(); ++y)
+        std::memcpy(to.getLinePointer(y), from.getLinePointer(y), (size_t)device.getWidth() * sizeof(juce::uint32));
+    return frame;
+}
+
+void ComposedFrame::show(juce::Graphics& g)
+{
+    // Opaque throughout, so it goes to the window without alpha, which the renderer copies rather than
+    // blends: the same pixels, as an opaque pixel replaces what it is drawn over.
+    const juce::Image::BitmapData from(frame, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to(shown, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < from.height; ++y)
+        PixelRows::opaqueToRGB(to.getLinePointer(y), reinterpret_cast<const juce::uint32*>(from.getLinePointer(y)),
+                               (size_t)from.width);
+    placement.copyBack(g, shown, {});
 }
 
 void DevicePixelCache::paint(juce::Graphics& g)

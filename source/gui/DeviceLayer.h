@@ -75,6 +75,11 @@ public:
     void render(const DevicePlacement&, juce::Rectangle<float> area, const std::function<void(juce::Graphics&)>& paint);
 
     void draw(juce::Graphics&, const DevicePlacement&) const;
+
+    /** Blends the strips over an ARGB image holding the component's device pixels from its device origin
+        on, with the renderer's own arithmetic for an image copied at full opacity, but without a context. */
+    void blendInto(juce::Image& devicePixels) const;
+
     void clear() { strips.clear(); }
 
 private:
@@ -121,6 +126,28 @@ private:
     bool valid = false;
 };
 
+/** A component's whole picture composed in device pixels off the window and copied there once. It
+    starts each frame as a copy of an unchanging opaque background; what changes is drawn over it with a
+    context on the image, and layers kept in strips are blended in directly (DeviceStrips::blendInto),
+    several times faster than copying each through the renderer. The window then takes one opaque copy.
+    The pixels are those of drawing everything into the window, but along the component's edges, where
+    the finished picture rather than each step is taken at the edge's coverage. */
+class ComposedFrame
+{
+public:
+    /** Starts a frame at the placement; `paintBackground` (component coordinates) runs again only when
+        the placement changed, and must cover the whole component with opaque pixels. Returns the image
+        to draw the rest into, whose top-left pixel is the component's device origin. */
+    juce::Image& begin(const DevicePlacement&, const std::function<void(juce::Graphics&)>& paintBackground);
+
+    /** Copies the frame begun last into the component's context. */
+    void show(juce::Graphics&);
+
+private:
+    DevicePlacement placement;
+    juce::Image background, frame, shown;
+};
+
 /** A drawing copied from device-pixel strips while the look it is drawn from holds still. On a frame
     where its look changed it is drawn directly (something that keeps moving would otherwise pay for a
     layer on every frame); on the next frame with the same look it is drawn into strips, which are
@@ -130,9 +157,11 @@ class StillLayer
 {
 public:
     /** Draws `paint` (in component coordinates, covering no more than `area`) or copies its strips;
-        without a placement it always draws directly. */
+        without a placement it always draws directly. Given the composed frame `g` draws into, the strips
+        are blended straight into that image. */
     void draw(juce::Graphics& g, const std::optional<DevicePlacement>& placement, const Look& look,
-              juce::Rectangle<float> area, const std::function<void(juce::Graphics&)>& paint)
+              juce::Rectangle<float> area, const std::function<void(juce::Graphics&)>& paint,
+              juce::Image* composedFrame = nullptr)
     {
         if (!placement)
         {
@@ -146,7 +175,10 @@ public:
                 strips.render(*placement, area, paint);
                 built = true;
             }
-            strips.draw(g, *placement);
+            if (composedFrame != nullptr)
+                strips.blendInto(*composedFrame);
+            else
+                strips.draw(g, *placement);
             return;
         }
         reset();

@@ -181,8 +181,27 @@ float EQGraphComponent::nodeLevel(int band) const
 void EQGraphComponent::paint(juce::Graphics& g)
 {
     const GraphGeometry geo(getWidth(), getHeight());
-    if (!drawStaticLayerFromCache(g, geo))
+    const auto placement = cacheStaticLayer ? DevicePlacement::of(*this, g) : std::nullopt;
+    if (!placement)
+    {
         drawStaticLayer(g, geo);
+        drawOverStaticLayer(g, geo);
+        return;
+    }
+    // Composed off the window from the static layer up, so the layers kept in strips blend in directly
+    // and the window takes one opaque copy.
+    auto& image = frame.begin(*placement, [&](juce::Graphics& layer) { drawStaticLayer(layer, geo); });
+    {
+        juce::Graphics into(image);
+        placement->drawInto(into, {});
+        const juce::ScopedValueSetter<juce::Image*> target(composedFrame, &image);
+        drawOverStaticLayer(into, geo);
+    }
+    frame.show(g);
+}
+
+void EQGraphComponent::drawOverStaticLayer(juce::Graphics& g, const GraphGeometry& geo)
+{
     drawSpectra(g, geo);
     drawBandCurves(g, geo);
     drawCompositeCurve(g, geo);
@@ -204,31 +223,6 @@ void EQGraphComponent::drawStaticLayer(juce::Graphics& g, const GraphGeometry& g
     drawScale(g, geo);
     drawPlotFinish(g, geo);
     drawKeyboardKeys(g, geo);
-}
-
-bool EQGraphComponent::drawStaticLayerFromCache(juce::Graphics& g, const GraphGeometry& geo)
-{
-    if (!cacheStaticLayer)
-        return false;
-    const auto placement = DevicePlacement::of(*this, g);
-    if (!placement)
-        return false;
-
-    if (staticLayerPlacement != *placement)
-    {
-        const auto device = placement->deviceBounds();
-        juce::Image drawing(juce::Image::ARGB, device.getWidth(), device.getHeight(), true, juce::SoftwareImageType());
-        {
-            juce::Graphics layer(drawing);
-            placement->drawInto(layer, {});
-            drawStaticLayer(layer, geo);
-        }
-        // The background fills the whole component opaquely; only the pixels its edges cut through are not.
-        staticLayer.set(drawing, 2);
-        staticLayerPlacement = *placement;
-    }
-    staticLayer.draw(g, *placement);
-    return true;
 }
 
 void EQGraphComponent::drawBackground(juce::Graphics& g, const GraphGeometry& geo) const
@@ -383,7 +377,7 @@ void EQGraphComponent::drawBandCurves(juce::Graphics& g, const GraphGeometry& ge
         bandRuns[(size_t)runStart].draw(g, placement, run, area, [&](juce::Graphics& into) {
             for (const auto& [j, look] : run.bands)
                 drawBand(into, geo, look, bandMagnitudes(j, look.coefficients, geo));
-        });
+        }, composedFrame);
         run.bands.clear();
     };
 
@@ -603,7 +597,7 @@ void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& 
     zoneLayer.draw(g, placement, look, getLocalBounds().toFloat(), [&](juce::Graphics& into) {
         for (const auto& zone : look.zones)
             drawDynamicZone(into, geo, zone);
-    });
+    }, composedFrame);
 
     // The gain reduction follows the audio, so it is drawn over the zones on every frame.
     g.setColour(warm);

@@ -91,8 +91,9 @@ public:
     std::array<float, 24> dragStartGain{};
 
     /** The background, plot, scale and plot frame never change between frames at a given size, so they
-        are drawn once into an image in device pixels and copied on later frames. Off only draws them
-        directly every frame (for comparing the two). */
+        are drawn once into an image in device pixels; each frame is composed over a copy of it off the
+        window (see ComposedFrame) and copied to the window once. Off draws everything directly into
+        the window every frame (for comparing the two). */
     void setStaticLayerCaching(bool shouldCache) { cacheStaticLayer = shouldCache; }
 
     /** Bands whose curves held still since the last frame (coefficients, colour and highlight the same)
@@ -112,8 +113,8 @@ private:
     /** Draws the unchanging layer from its cache, rebuilding the cache when the size or the device
         transform changed; false when the cache cannot reproduce a direct draw exactly (the context's
         scale is not the components' own, e.g. a scaled display), and nothing was drawn. */
-    bool drawStaticLayerFromCache(juce::Graphics&, const GraphGeometry&);
     void drawStaticLayer(juce::Graphics&, const GraphGeometry&) const;
+    void drawOverStaticLayer(juce::Graphics&, const GraphGeometry&);
 
     // Drawing steps, in paint order.
     void drawBackground(juce::Graphics&, const GraphGeometry&) const;
@@ -227,8 +228,10 @@ private:
 
     bool cacheStaticLayer = true;
     bool cacheBandLayers = true;
-    OpaqueDeviceLayer staticLayer;
-    DevicePlacement staticLayerPlacement;
+    // Each frame is composed off the window from the static layer up; while a paint composes one, the
+    // image it draws into, which the layers kept in strips blend into directly.
+    ComposedFrame frame;
+    juce::Image* composedFrame = nullptr;
 
     // Indexed by the first band of the run; the look each band had on the last frame tells still from moving.
     std::array<StillLayer<BandRunLook>, 24> bandRuns;

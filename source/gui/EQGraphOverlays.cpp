@@ -142,7 +142,7 @@ void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometr
 
         // Just below the GHOST button.
         drawBadge(into, {geo.left + 10.0f, geo.top + 32.0f, 150.0f, 17.0f}, look.badge);
-    });
+    }, composedFrame);
 }
 
 void EQGraphComponent::drawPointerReadout(juce::Graphics& g, const GraphGeometry& geo) const
@@ -224,7 +224,7 @@ void EQGraphComponent::drawNodes(juce::Graphics& g, const GraphGeometry& geo)
 
         // As with the band curves: a node that held still since the last frame is drawn once and copied.
         sprite.draw(g, placement, look, circle(look.centre.x, look.centre.y, look.radius + 28.0f),
-                    [&](juce::Graphics& into) { drawNode(into, look); });
+                    [&](juce::Graphics& into) { drawNode(into, look); }, composedFrame);
     }
 }
 

@@ -69,28 +69,6 @@ TEST(EditorShell, PanelsAndOverlayTakeTheirPlacesAtEverySize)
     }
 }
 
-// The graph's unchanging layer is copied from a cache in device pixels; that must give the pixels of
-// drawing it, at every size (whole and fractional offsets and scales). The keyboard's key gradients,
-// evaluated against the layer's origin, may round a level differently on a pixel or two; nothing more.
-TEST(EditorShell, CachedGraphLayerDrawsTheSamePixels)
-{
-    auto processor = makeProcessor();
-    KelvoEQAudioProcessorEditor editor(*processor);
-    editor.getGraph().setBandLayerCaching(false);
-    for (const auto& c : kLayouts)
-    {
-        editor.setSize(c.width, c.height);
-        editor.getGraph().setStaticLayerCaching(false);
-        const auto direct = snapshot(editor);
-        editor.getGraph().setStaticLayerCaching(true);
-        snapshot(editor); // fills the cache
-        const auto cached = snapshot(editor);
-        const auto histogram = differenceHistogram(direct, cached);
-        EXPECT_EQ(pixelsAbove(histogram, 1), 0) << sizeName(c);
-        EXPECT_LE(pixelsAbove(histogram, 0), 8) << sizeName(c);
-    }
-}
-
 namespace
 {
 // At every size: the editor drawn directly, then from its caches once they are built, differs by no
@@ -113,6 +91,19 @@ void expectCachesKeepThePicture(KelvoEQAudioProcessorEditor& editor, const std::
     }
 }
 } // namespace
+
+// The graph is composed off the window over a copy of its unchanging layer, and copied to the window
+// once; that must keep the picture of drawing it directly, at every size (whole and fractional offsets
+// and scales). Text drawn into the frame rather than the window can land a level or two differently on
+// a few anti-aliased pixels (the renderer's glyph cache), and the keyboard's key gradients, evaluated
+// against the frame's origin, may round a level differently; nothing more.
+TEST(EditorShell, ComposedGraphFrameKeepsThePicture)
+{
+    auto processor = makeProcessor();
+    KelvoEQAudioProcessorEditor editor(*processor);
+    editor.getGraph().setBandLayerCaching(false);
+    expectCachesKeepThePicture(editor, [&](bool on) { editor.getGraph().setStaticLayerCaching(on); }, 2, 0.0002);
+}
 
 // Bands whose curves and nodes did not change are copied from layers in device pixels: the picture stays
 // that of drawing them, up to the rounding of blending a curve's fill and strokes into its layer first, which adds
