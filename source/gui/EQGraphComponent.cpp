@@ -1,4 +1,5 @@
 #include "gui/EQGraphComponent.h"
+#include "gui/FrameDigest.h"
 #include "gui/CurvePath.h"
 #include "gui/DeviceLayer.h"
 #include "gui/KelvoColours.h"
@@ -114,7 +115,71 @@ void EQGraphComponent::timerCallback()
         ticksSinceAnalysis = 0;
         analyseProblems();
     }
-    repaint();
+
+    // An open editor with nothing moving (no audio, no dynamics, nothing flagged) leaves the message
+    // thread alone: the graph repaints on a tick only when what it is drawn from changed or it moves
+    // with the clock. Input, selection and resizing ask for their repaints themselves.
+    const auto digest = frameInputsDigest();
+    if (movesWithTheClock() || !requestedDigest || *requestedDigest != digest)
+    {
+        requestedDigest = digest;
+        repaint();
+    }
+}
+
+std::uint64_t EQGraphComponent::frameInputsDigest() const
+{
+    FrameDigest digest;
+    for (const auto* parameter : processor.getParameters())
+        digest.add(parameter->getValue());
+
+    for (const auto* analyser : {spectrum.preAnalyzer, spectrum.postAnalyzer})
+    {
+        digest.add(analyser->getSampleRate());
+        for (float level : analyser->getSmoothedSpectrum())
+            digest.add(level);
+    }
+    for (float level : spectrum.postAnalyzer->getPeakSpectrum())
+        digest.add(level);
+
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+    {
+        const auto& band = processor.eq.getBand(j);
+        digest.add(band.isEnabled()).add(band.isDynamicOn()).add(band.getType()).add(band.getChannelMode());
+        digest.add(band.getTargetFrequency()).add(band.getTargetGain()).add(band.getTargetQ());
+        digest.add(band.getDynamicThreshold()).add(band.getPublishedDynamicGain());
+        const auto response = band.getResponseCoefficients();
+        digest.add(response.sampleRate).add(response.numSections);
+        for (int i = 0; i < juce::jlimit(0, SharedCascade::maxSections, response.numSections); ++i)
+        {
+            const auto& section = response.sections[(size_t)i];
+            digest.add(section.b0).add(section.b1).add(section.b2).add(section.a1).add(section.a2);
+        }
+    }
+
+    for (const auto& other : processor.instanceBus.getOthers())
+    {
+        digest.add(other.name).add(other.bypassed);
+        for (const auto& band : other.bands)
+            digest.add(band.on).add(band.type).add(band.frequency).add(band.gain).add(band.q).add(band.dynamic);
+    }
+
+    for (const auto& zone : problems.getZones())
+        digest.add(zone.level);
+    digest.add(problems.getWarningLevel()).add(problems.getWarningText());
+    return digest.value();
+}
+
+bool EQGraphComponent::movesWithTheClock() const
+{
+    // Dynamic bands' rings breathe and their curves pulse; flagged zones pulse in the problem bar.
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+        if (const auto& band = processor.eq.getBand(j); band.isEnabled() && band.isDynamicOn())
+            return true;
+    for (const auto& zone : problems.getZones())
+        if (zone.level >= 1)
+            return true;
+    return false;
 }
 
 void EQGraphComponent::analyseProblems()

@@ -38,6 +38,10 @@ public:
 
     /** Runs the mix-problem detector on the output's current spectrum and meters (every sixth tick). */
     void analyseProblems();
+
+    /** One tick of the graph's frame timer: the detector when due, and a repaint when the picture
+        changed or moves with the clock. */
+    void tick() { timerCallback(); }
     const MixProblemDetector& getProblems() const noexcept { return problems; }
 
     // Pointer and key events go to the interaction model; the graph mirrors its state for painting.
@@ -109,6 +113,12 @@ public:
 
 private:
     void timerCallback() override;
+
+    /** A digest of everything a frame is drawn from that can change without anyone asking for a
+        repaint: parameters, spectra, the bands' responses and dynamics, the siblings, the findings. */
+    std::uint64_t frameInputsDigest() const;
+    /** Whether the picture changes with the clock alone. */
+    bool movesWithTheClock() const;
 
     /** Draws the unchanging layer from its cache, rebuilding the cache when the size or the device
         transform changed; false when the cache cannot reproduce a direct draw exactly (the context's
@@ -223,6 +233,7 @@ private:
     SpectrumDisplay spectrum;
     MixProblemDetector problems;
     int ticksSinceAnalysis = 0;
+    std::optional<std::uint64_t> requestedDigest;
     juce::TextButton ghostButton{"GHOST"};
     GraphInteraction interaction;
 

@@ -1,5 +1,6 @@
 #include "gui/MeterPanel.h"
 #include "gui/DeviceLayer.h"
+#include "gui/FrameDigest.h"
 #include "gui/KelvoColours.h"
 #include "gui/StatusColours.h"
 #include "gui/model/SegmentedBarMeter.h"
@@ -164,7 +165,18 @@ void MeterPanel::timerCallback()
     readings.inputCorrelation = processor.inputStereoMeter.correlation.load();
     ballistics.tick(readings);
     followParameters();
-    repaint();
+
+    // Meters at rest (no audio, holds settled) leave the message thread alone.
+    const auto& b = ballistics;
+    FrameDigest digest;
+    digest.add(b.integrated()).add(b.shortTerm()).add(b.truePeak()).add(b.integratedHold()).add(b.truePeakHold());
+    digest.add(b.outputCorrelation()).add(b.inputCorrelation()).add(b.correlationChange()).add(b.dropFlashTicks());
+    digest.add(processor.antiPhase.phaseWarning.load()).add(rawParameter("phaseFix"));
+    if (!requestedDigest || *requestedDigest != digest.value())
+    {
+        requestedDigest = digest.value();
+        repaint();
+    }
 }
 
 void MeterPanel::mouseDown(const juce::MouseEvent& event)

@@ -7,6 +7,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 class KelvoEQAudioProcessor;
 
@@ -66,6 +68,8 @@ private:
     // user action.
     bool syncing = false;
     MeterBallistics ballistics;
+    // What the last repaint asked for was drawn from (see timerCallback).
+    std::optional<std::uint64_t> requestedDigest;
     MeterPanelLayout layout = MeterPanelLayout::forSize(designWidth, designHeight);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MeterPanel)

@@ -6,6 +6,7 @@
 #include "gui/KelvoLookAndFeel.h"
 #include "gui/MasterCheckPanel.h"
 #include "gui/MeterPanel.h"
+#include "gui/ResizeStandoff.h"
 #include "gui/TopBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,6 +66,7 @@ private:
     static constexpr int frameInset = 14;
 
     bool sizeCheckPending = true;
+    ResizeStandoff resizeStandoff;
     juce::Image grain;
     // The background (gradients and grain) as drawn at one device pixel per unit, redrawn on resize:
     // it never changes between frames, and copying it costs a fraction of drawing it.

@@ -47,10 +47,20 @@ int main(int argc, char* argv[])
                 c.getRed() > c.getBlue() + 90)
                 ++accent;
             // A thin light line over the dark plot: the composite curve (f7f0e0), with dark pixels a few
-            // rows above and below it (unlike text bars and light window decorations).
-            if (c.getRed() >= 215 && c.getGreen() >= 205 && c.getBlue() >= 185 && y >= 8 && y + 8 < image.getHeight() &&
-                isDark(image.getPixelAt(x, y - 8)) && isDark(image.getPixelAt(x, y + 8)))
-                ++curvePixels;
+            // rows above and below it (unlike text bars and light window decorations). At a scale where
+            // it falls between two pixel rows, it lights both about halfway.
+            if (y >= 8 && y + 9 < image.getHeight() && isDark(image.getPixelAt(x, y - 8)))
+            {
+                const auto next = image.getPixelAt(x, y + 1);
+                auto light = [](juce::Colour p) { return p.getRed() + p.getGreen() + p.getBlue(); };
+                auto warmish = [](juce::Colour p) { return p.getRed() >= p.getBlue(); };
+                const bool oneRow = c.getRed() >= 215 && c.getGreen() >= 205 && c.getBlue() >= 185 &&
+                                    isDark(image.getPixelAt(x, y + 8));
+                const bool twoRows = light(c) >= 300 && light(next) >= 300 && light(c) + light(next) >= 640 &&
+                                     warmish(c) && warmish(next) && isDark(image.getPixelAt(x, y + 9));
+                if (oneRow || twoRows)
+                    ++curvePixels;
+            }
             // The 0 dB line: 44ffd680 over the plot's near-black, a warm dim line.
             const bool warm = near(c, 75, 64, 40, 22) && c.getRed() > c.getBlue() + 15;
             warmRun = warm ? warmRun + 1 : 0;

@@ -284,3 +284,49 @@ TEST(EditorShell, MatchesTheReferencePictures)
         expectMatchesReference(snapshot(editor), picture.name);
     }
 }
+
+// A window manager that imposes its own size answers each aspect-ratio correction with its size again;
+// the editor must notice the standoff and give way, but a person dragging a corner, or sizes that come
+// back now and then, must keep the aspect ratio.
+TEST(EditorShell, AspectRatioGivesWayOnlyToAStandoff)
+{
+    const juce::Point<int> forced(1598, 936), corrected(1592, 932);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<juce::Point<int>, juce::uint32>> sizes;
+        bool standoff;
+    };
+    std::vector<Case> cases;
+    Case fight{"two sizes traded 30 times a second", {}, true};
+    for (juce::uint32 n = 0; n < 16; ++n)
+        fight.sizes.push_back({n % 2 == 0 ? forced : corrected, 1000 + 33 * n});
+    cases.push_back(fight);
+    Case drag{"a corner dragged", {}, false};
+    for (int n = 0; n < 120; ++n)
+        drag.sizes.push_back({{900 + 4 * n, 525 + 2 * n + (n % 3)}, (juce::uint32)(16 * n)});
+    cases.push_back(drag);
+    Case jitter{"a hand going back and forth by a pixel", {}, false};
+    for (int n = 0; n < 8; ++n)
+        jitter.sizes.push_back({n % 2 == 0 ? forced : corrected, (juce::uint32)(400 * n)});
+    cases.push_back(jitter);
+
+    for (const auto& c : cases)
+    {
+        ResizeStandoff standoff;
+        bool found = false;
+        for (const auto& [size, ms] : c.sizes)
+            found = standoff.noteSize(size, ms) || found;
+        EXPECT_EQ(found, c.standoff) << c.name;
+    }
+
+    // In the editor: the standoff releases the aspect ratio, and the design still fits the window.
+    auto processor = makeProcessor();
+    KelvoEQAudioProcessorEditor editor(*processor);
+    for (int n = 0; n < 16; ++n)
+        editor.setSize(n % 2 == 0 ? forced.x : corrected.x, n % 2 == 0 ? forced.y : corrected.y);
+    EXPECT_EQ(editor.getConstrainer()->getFixedAspectRatio(), 0.0);
+    editor.setSize(forced.x, forced.y);
+    const auto graph = editor.getGraph().getBounds().toFloat().transformedBy(editor.getGraph().getTransform());
+    EXPECT_TRUE(editor.getLocalBounds().toFloat().contains(graph));
+}

@@ -247,3 +247,77 @@ TEST(GraphDrawing, EngineFollowsTheParametersBeforeTheFirstPreparation)
     // The low cut's own response, and so its node, is already there.
     EXPECT_NEAR(GraphGeometry::levelOf(eq.getBand(0).getResponseAt(30.0)), -3.01f, 0.05f);
 }
+
+namespace
+{
+// Counts the graph's repaint requests and lets none through (nothing here paints).
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter(int& counter) : count(counter) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return ++count, false; }
+    bool invalidate(const juce::Rectangle<int>&) override { return ++count, false; }
+    void releaseResources() override {}
+    int& count;
+};
+} // namespace
+
+// An open editor with nothing moving leaves the message thread alone; anything the graph is drawn from
+// that changes, or a picture that moves with the clock, brings the repaints back on every tick.
+TEST(GraphRepaints, OnTicksOnlyWhenThePictureChanges)
+{
+    auto values = allBandsOff();
+    values.set("b4_on", "1");
+    auto processor = makeProcessor(values);
+    KelvoEQAudioProcessorEditor editor(*processor); // opens the analysis taps
+    auto& graph = editor.getGraph();
+    int repaints = 0;
+    graph.setCachedComponentImage(new RepaintCounter(repaints));
+    auto repaintsOnTick = [&] {
+        repaints = 0;
+        graph.tick();
+        return repaints > 0;
+    };
+    // Ticks until the detector (every sixth tick) has seen what changed.
+    auto settle = [&] {
+        for (int n = 0; n < 7; ++n)
+            repaintsOnTick();
+    };
+    auto play = [&](int blocks, float level) {
+        juce::AudioBuffer<float> block(2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random(3);
+        for (int n = 0; n < blocks; ++n)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample(ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
+            processor->processBlock(block, midi);
+        }
+    };
+    auto set = [&](const juce::String& id, float value) {
+        auto* p = processor->apvts.getParameter(id);
+        p->setValueNotifyingHost(p->convertTo0to1(value));
+    };
+
+    EXPECT_TRUE(repaintsOnTick()) << "the first tick";
+    settle();
+    EXPECT_FALSE(repaintsOnTick()) << "idle";
+
+    set("b4_gain", 4.0f);
+    EXPECT_TRUE(repaintsOnTick()) << "a parameter moved";
+    play(8, 0.3f);
+    EXPECT_TRUE(repaintsOnTick()) << "audio moved the spectra";
+    play(400, 0.0f); // until the spectra have fallen back and nothing is flagged
+    settle();
+    EXPECT_FALSE(repaintsOnTick()) << "the audio stopped";
+
+    set("b4_dyn", 1.0f);
+    play(1, 0.0f);
+    EXPECT_TRUE(repaintsOnTick()) << "a dynamic band";
+    EXPECT_TRUE(repaintsOnTick()) << "whose ring breathes";
+    set("b4_dyn", 0.0f);
+    play(1, 0.0f);
+    settle();
+    EXPECT_FALSE(repaintsOnTick()) << "idle again";
+}
