@@ -88,7 +88,9 @@ TEST_F(BandPanelTest, TypedValuesAreReadWithTheKnobsFormatAndEachIsOneStep)
         EXPECT_NEAR(value(c.id), c.expected, std::abs(c.expected) * 1.0e-4f + 1.0e-4f) << c.text;
         const auto history = undoSteps(processor->undoManager);
         if (history.size() > steps)
+        {
             EXPECT_TRUE(history[history.size() - 1].startsWith("Change ")) << history[history.size() - 1];
+        }
         steps = history.size();
     }
     // Every typed value that changed something is a step of its own (1500 Hz twice changes nothing).
