@@ -20,27 +20,14 @@ for tool in xvfb-run matchbox-window-manager xdotool; do
     command -v "$tool" >/dev/null || { echo "error: $tool is missing; run scripts/setup.sh" >&2; exit 2; }
 done
 
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-
-HOME="$home" xvfb-run -a -s "-screen 0 1600x1000x24" sh -c '
-    matchbox-window-manager -use_titlebar no &
-    sleep 1
-    "$1" &
-    app=$!
-    for i in $(seq 1 120); do
-        xdotool search --name "KELVO EQ" >/dev/null 2>&1 && break
-        sleep 0.5
-    done
-    sleep 5 # opened, painted, settled
-    ticks=$(getconf CLK_TCK)
-    cpu() { awk "{ print \$14 + \$15 }" "$2"; }
-    thread0=$(cpu x /proc/$app/task/$app/stat); process0=$(cpu x /proc/$app/stat)
-    sleep "$3"
-    thread1=$(cpu x /proc/$app/task/$app/stat); process1=$(cpu x /proc/$app/stat)
-    kill "$app" 2>/dev/null || true
-    wait "$app" 2>/dev/null || true
-    awk -v t="$((thread1 - thread0))" -v p="$((process1 - process0))" -v s="$3" -v hz="$ticks" "BEGIN {
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+"$root/tests/window/with-standalone-window.sh" "$standalone" sh -c '
+    sleep 5 # painted and settled
+    cpu() { awk "{ print \$14 + \$15 }" "$1"; }
+    thread0=$(cpu /proc/$KELVO_APP_PID/task/$KELVO_APP_PID/stat); process0=$(cpu /proc/$KELVO_APP_PID/stat)
+    sleep "$1"
+    thread1=$(cpu /proc/$KELVO_APP_PID/task/$KELVO_APP_PID/stat); process1=$(cpu /proc/$KELVO_APP_PID/stat)
+    awk -v t="$((thread1 - thread0))" -v p="$((process1 - process0))" -v s="$1" -v hz="$(getconf CLK_TCK)" "BEGIN {
         printf \"editor open and idle for %d s: message thread %.1f %% of one core, whole process %.1f %%\\n\",
                s, 100 * t / hz / s, 100 * p / hz / s }"
-' sh "$standalone" unused "$seconds"
+' sh "$seconds"

@@ -11,27 +11,12 @@ mkdir -p "$out"
 shot="$out/standalone-window.png"
 rm -f "$shot"
 
-# A private home: the Standalone keeps its settings and the instance bus its folder there.
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-
-HOME="$home" xvfb-run -a -s "-screen 0 1600x1000x24" sh -c '
-    matchbox-window-manager -use_titlebar no &
-    sleep 1
-    "$1" &
-    app=$!
-    for i in $(seq 1 120); do
-        xdotool search --name "KELVO EQ" >/dev/null 2>&1 && break
-        sleep 0.5
-    done
-    # Let the editor paint and its first timer tick settle its size, then look; retry while it is not
-    # all there yet.
-    status=1
+# Let the editor paint and its first timer tick settle its size, then look; retry while it is not all
+# there yet.
+"$(dirname "$0")/with-standalone-window.sh" "$standalone" sh -c '
     for attempt in 1 2 3 4 5 6; do
         sleep 3
-        xwd -root -silent | /usr/bin/convert xwd:- "$2" && "$3" "$2" && { status=0; break; }
+        xwd -root -silent | /usr/bin/convert xwd:- "$1" && "$2" "$1" && exit 0
     done
-    kill "$app" 2>/dev/null || true
-    wait "$app" 2>/dev/null || true
-    exit $status
-' sh "$standalone" "$shot" "$checker"
+    exit 1
+' sh "$shot" "$checker"
