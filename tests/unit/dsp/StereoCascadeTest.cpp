@@ -1,5 +1,6 @@
 #include "dsp/EQProcessor.h"
 #include "EqTestSignals.h"
+#include "EveryVectorTarget.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
@@ -119,19 +120,6 @@ std::vector<std::vector<BandSpec>> everyTypeAndSlope()
     return kinds;
 }
 
-// Runs the check on each instruction set the kernel was compiled for and this CPU runs.
-void onEveryTarget(const std::function<void()>& check)
-{
-    const auto targets = StereoCascade::availableTargets();
-    ASSERT_FALSE(targets.empty());
-    for (auto target : targets)
-    {
-        SCOPED_TRACE(StereoCascade::targetName(target));
-        hwy::SetSupportedTargetsForTest(target);
-        check();
-    }
-    hwy::SetSupportedTargetsForTest(0);
-}
 } // namespace
 
 TEST(StereoCascade, PortableCodeIsAmongTheTargets)
@@ -145,7 +133,7 @@ TEST(StereoCascade, PortableCodeIsAmongTheTargets)
 
 TEST(StereoCascade, MatchesThePlainCascadeForEveryTypeSlopeAndChannelMode)
 {
-    onEveryTarget(
+    onEveryVectorTarget(
         [&]
         {
             for (const auto& kinds : everyTypeAndSlope())
@@ -161,7 +149,7 @@ TEST(StereoCascade, MatchesThePlainCascadeAtEveryBlockSize)
 {
     const auto mixed = everyTypeAndSlope().back();
     const auto setUp = [&](EQProcessor& eq) { configure(eq, mixed); };
-    onEveryTarget(
+    onEveryVectorTarget(
         [&]
         {
             for (int block : {1, 2, 3, 5, 16, 63, 64, 65, 1000, 4096})
@@ -177,7 +165,7 @@ TEST(StereoCascade, MatchesThePlainCascadeOnMonoEnginesAndBuffers)
 {
     const auto mixed = everyTypeAndSlope().back();
     const auto setUp = [&](EQProcessor& eq) { configure(eq, mixed); };
-    onEveryTarget(
+    onEveryVectorTarget(
         [&]
         {
             EXPECT_LT(largestDifference(setUp, 1, 1, {64, 1, 500}, 5000), kTolerance); // mono engine, mono buffer
@@ -220,7 +208,7 @@ TEST(StereoCascade, MatchesThePlainCascadeWhileSettingsChange)
         }
     };
 
-    onEveryTarget(
+    onEveryVectorTarget(
         [&]
         {
             for (const auto& sizes : {std::vector<int>{1, 17, 256}, {64}, {4096, 3, 1000}, {333}})
@@ -231,7 +219,7 @@ TEST(StereoCascade, MatchesThePlainCascadeWhileSettingsChange)
 TEST(StereoCascade, FlatBandsAreSkippedExactly)
 {
     // Every band a 0 dB Bell: the output is the input, bit for bit, on every instruction set.
-    onEveryTarget(
+    onEveryVectorTarget(
         [&]
         {
             EQProcessor eq;

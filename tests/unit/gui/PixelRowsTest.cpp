@@ -1,10 +1,8 @@
+#include "EveryVectorTarget.h"
 #include "gui/PixelRows.h"
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 #include <juce_graphics/juce_graphics.h>
-
-#include <functional>
 
 namespace
 {
@@ -28,24 +26,13 @@ const juce::uint32* pixelsOf(const juce::Image::BitmapData& data)
     return reinterpret_cast<const juce::uint32*>(data.getLinePointer(0));
 }
 
-// Runs the check on each instruction set the rows were compiled for and this CPU runs.
-void onEveryTarget(const std::function<void()>& check)
-{
-    for (auto target : hwy::SupportedAndGeneratedTargets())
-    {
-        SCOPED_TRACE(hwy::TargetName(target));
-        hwy::SetSupportedTargetsForTest(target);
-        check();
-    }
-    hwy::SetSupportedTargetsForTest(0);
-}
 } // namespace
 
 // The vector rows must give the renderer's own pixels, byte for byte: rows of every length around the
 // vector widths (the tail runs one pixel at a time), every alpha, over translucent and opaque pixels.
 TEST(PixelRows, BlendOverGivesTheRenderersPixels)
 {
-    onEveryTarget(
+    onEveryVectorTarget(
         []
         {
             juce::Random random(11);
@@ -80,7 +67,7 @@ TEST(PixelRows, BlendOverGivesTheRenderersPixels)
 
 TEST(PixelRows, OpaqueToRGBKeepsTheColour)
 {
-    onEveryTarget(
+    onEveryVectorTarget(
         []
         {
             juce::Random random(5);
