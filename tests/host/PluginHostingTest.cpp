@@ -28,7 +28,7 @@ class HostEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("kelvo-home", "");
+        home = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kelvo-home-" + juce::Uuid().toString());
         home.getChildFile(".lv2").createDirectory();
         const juce::File bundle(KELVO_LV2_BUNDLE);
         ASSERT_TRUE(bundle.createSymbolicLink(home.getChildFile(".lv2").getChildFile(bundle.getFileName()), true));
@@ -171,7 +171,7 @@ struct ScratchDir
 {
     ScratchDir() { dir.createDirectory(); }
     ~ScratchDir() { dir.deleteRecursively(); }
-    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("kelvo", "");
+    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kelvo-" + juce::Uuid().toString());
 };
 } // namespace
 

@@ -36,7 +36,7 @@ inline juce::File isolatedHome()
     struct Folder
     {
         juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("kelvo-editor-tests", "", false);
+                             .getChildFile("kelvo-editor-tests-" + juce::Uuid().toString());
         Folder() { dir.createDirectory(); }
         ~Folder() { dir.deleteRecursively(); }
     };

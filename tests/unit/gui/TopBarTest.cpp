@@ -17,8 +17,10 @@ class TopBarTest : public ::testing::Test
 {
 protected:
     TopBarTest()
+        // A folder of its own: ctest runs these tests in parallel processes, and a name picked because
+        // nothing had it yet can be picked by two of them at once.
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("kelvo-topbar-test", "")),
+                     .getChildFile("kelvo-topbar-test-" + juce::Uuid().toString())),
           processor(makeProcessor()), bar(*processor, folder)
     {
         bar.setSize(1200, 56);

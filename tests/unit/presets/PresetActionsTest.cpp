@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("kelvo-preset-actions", "", false);
+                     .getChildFile("kelvo-preset-actions-" + juce::Uuid().toString());
         ASSERT_TRUE(folder.createDirectory());
         // Something a preset load or a reset changes everywhere.
         for (int b = 0; b < kNumBands; ++b)

@@ -15,7 +15,7 @@ public:
     void SetUp() override
     {
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("kelvo-preset-test", "", false);
+                     .getChildFile("kelvo-preset-test-" + juce::Uuid().toString());
         ASSERT_TRUE(folder.createDirectory());
     }
     void TearDown() override { folder.deleteRecursively(); }

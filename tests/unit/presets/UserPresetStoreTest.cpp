@@ -25,7 +25,7 @@ protected:
     }
 
     juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("kelvo-user-presets", "", false);
+                          .getChildFile("kelvo-user-presets-" + juce::Uuid().toString());
     UserPresetStore store{folder()};
     PresetManager presets{state};
 };
