@@ -266,12 +266,12 @@ struct RepaintCounter : juce::CachedComponentImage
 // that changes, or a picture that moves with the clock, brings the repaints back on every tick.
 TEST(GraphRepaints, OnTicksOnlyWhenThePictureChanges)
 {
+    int repaints = 0; // outlives the editor, whose teardown still asks for repaints
     auto values = allBandsOff();
     values.set("b4_on", "1");
     auto processor = makeProcessor(values);
     KelvoEQAudioProcessorEditor editor(*processor); // opens the analysis taps
     auto& graph = editor.getGraph();
-    int repaints = 0;
     graph.setCachedComponentImage(new RepaintCounter(repaints));
     auto repaintsOnTick = [&] {
         repaints = 0;
