@@ -224,16 +224,17 @@ void DeviceStrips::blendInto(juce::Image& devicePixels) const
     const juce::Image::BitmapData dest(devicePixels, juce::Image::BitmapData::readWrite);
     for (const auto& strip : strips)
     {
-        const auto area = juce::Rectangle<int>(strip.devicePosition, strip.devicePosition + juce::Point<int>(strip.pixels.getWidth(), strip.pixels.getHeight()))
+        const auto area = strip.pixels.getBounds().translated(strip.devicePosition.x, strip.devicePosition.y)
                               .getIntersection(devicePixels.getBounds());
         if (area.isEmpty())
             continue;
         const juce::Image::BitmapData src(strip.pixels, juce::Image::BitmapData::readOnly);
         for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto* from = src.getPixelPointer(area.getX() - strip.devicePosition.x, y - strip.devicePosition.y);
             PixelRows::blendOver(reinterpret_cast<juce::uint32*>(dest.getPixelPointer(area.getX(), y)),
-                     reinterpret_cast<const juce::uint32*>(
-                         src.getPixelPointer(area.getX() - strip.devicePosition.x, y - strip.devicePosition.y)),
-                     (size_t)area.getWidth());
+                                 reinterpret_cast<const juce::uint32*>(from), (size_t)area.getWidth());
+        }
     }
 }
 
@@ -263,6 +264,8 @@ juce::Image& ComposedFrame::begin(const DevicePlacement& where, const std::funct
 
 void ComposedFrame::show(juce::Graphics& g)
 {
+    if (frame.isNull())
+        return;
     // Opaque throughout, so it goes to the window without alpha, which the renderer copies rather than
     // blends: the same pixels, as an opaque pixel replaces what it is drawn over.
     const juce::Image::BitmapData from(frame, juce::Image::BitmapData::readOnly);
