@@ -1,7 +1,7 @@
 #include "gui/EQGraphComponent.h"
-#include "gui/FrameDigest.h"
 #include "gui/CurvePath.h"
 #include "gui/DeviceLayer.h"
+#include "gui/FrameDigest.h"
 #include "gui/KelvoColours.h"
 #include "gui/StatusColours.h"
 #include "plugin/PluginProcessor.h"

@@ -42,6 +42,7 @@ public:
     /** One tick of the graph's frame timer: the detector when due, and a repaint when the picture
         changed or moves with the clock. */
     void tick() { timerCallback(); }
+
     const MixProblemDetector& getProblems() const noexcept { return problems; }
 
     // Pointer and key events go to the interaction model; the graph mirrors its state for painting.
@@ -120,10 +121,9 @@ private:
     /** Whether the picture changes with the clock alone. */
     bool movesWithTheClock() const;
 
-    /** Draws the unchanging layer from its cache, rebuilding the cache when the size or the device
-        transform changed; false when the cache cannot reproduce a direct draw exactly (the context's
-        scale is not the components' own, e.g. a scaled display), and nothing was drawn. */
+    /** What never changes between frames at a given size: background, plot, scale, frame, keyboard keys. */
     void drawStaticLayer(juce::Graphics&, const GraphGeometry&) const;
+    /** Everything else, in paint order, over the static layer. */
     void drawOverStaticLayer(juce::Graphics&, const GraphGeometry&);
 
     // Drawing steps, in paint order.
