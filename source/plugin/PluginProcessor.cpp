@@ -104,6 +104,8 @@ void KelvoEQAudioProcessor::reconfigureDSP()
         const juce::ScopedLock lock(dspLock);
         rebuildEngine();
     }
+    if (betweenRebuildAndReport)
+        betweenRebuildAndReport();
     // Only now, with the engine lock released: the host may answer a latency change by stopping its
     // process thread, or by re-activating the plug-in from another thread, and either would wait for
     // this lock if it were still held here.
@@ -112,8 +114,11 @@ void KelvoEQAudioProcessor::reconfigureDSP()
 
 void KelvoEQAudioProcessor::reportLatency()
 {
-    const int latency = latencySamples.load();
-    if (latency != getLatencySamples())
+    // Several threads may report at once (a host restoring or preparing on its own thread while the
+    // message thread finishes an update), and one of them may have read the value before another
+    // rebuild: no lock may be held while the host hears of the change, so each reporter checks again
+    // after telling the host, and the last one leaves the newest engine's latency in place.
+    for (int latency = latencySamples.load(); latency != getLatencySamples(); latency = latencySamples.load())
         setLatencySamples(latency);
 }
 
@@ -279,9 +284,12 @@ void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         }
         processLocked(buffer);
     }
-    // The render's host needs the new latency before its next block, and hears of it only now that
-    // the engine lock is free: a host may answer by re-preparing the plug-in on another thread.
-    if (rebuilt)
+    // The render's host needs the latency of the engine that processed this block before its next one
+    // (an LV2 host reads it from the port written straight after this call), and hears of it only now
+    // that the engine lock is free: a host may answer by re-preparing the plug-in on another thread.
+    // The message thread may have rebuilt the engine and not yet reported, so offline this block
+    // reports whatever is outstanding, not only its own rebuild.
+    if (offline && (rebuilt || latencySamples.load() != getLatencySamples()))
         reportLatency();
 }
 
@@ -544,6 +552,16 @@ void KelvoEQAudioProcessor::setStateInformation(const void* data, int sizeInByte
     if (!StateCodec::restore(apvts, data, sizeInBytes) || reconfigureCount.load() == 0)
         return; // not prepared yet: preparation builds the engine on the restored settings
 
+    applyRestoredState();
+    // The message thread may have taken the restore's structural change and rebuilt the engine while
+    // this thread waited for it, and may not have reported the new latency yet. A host that restores
+    // and then reads the latency (an LV2 host after its next block, a render before it starts) must
+    // find the one of the engine it will hear, so the restore reports it itself before returning.
+    reportLatency();
+}
+
+void KelvoEQAudioProcessor::applyRestoredState()
+{
     // A prepared engine is brought onto the restored settings before this returns, so a host that
     // restores and then processes faster than real time hears them from its first block. A new
     // structure is rebuilt here instead of on the message thread later.

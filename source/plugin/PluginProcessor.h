@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -62,6 +63,10 @@ public:
         lock, designing the phase kernels for the current settings, then reports the latency to the
         host with the lock released. Any thread but the audio thread. */
     void reconfigureDSP();
+
+    /** Called by reconfigureDSP between its rebuild and its latency report, on the thread that rebuilt.
+        Empty in use; tests hold a rebuild there to see what other threads find meanwhile. */
+    std::function<void()> betweenRebuildAndReport;
 
     /** Copies the band, trim, auto-gain and bypass parameters into the engine. Runs at the start of
         every block and inside reconfigureDSP, always under the engine lock. */
@@ -138,6 +143,8 @@ private:
     void rebuildEngine();
     /** Tells the host the latency of the last rebuild, if it changed. Never under the engine lock. */
     void reportLatency();
+    /** Brings a prepared engine onto the settings a state restore has just written. */
+    void applyRestoredState();
     void snapBandsToTargets() noexcept;
     /** Passes the Phase Fix amount and mode to the stage; true when the mode changed. */
     bool updatePhaseFixSettings() noexcept;

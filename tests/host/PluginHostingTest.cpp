@@ -181,14 +181,19 @@ TEST(PluginHosting, LinkedVst3AndLv2RendersAreIdenticalFromTheFirstSample)
     const auto input = writeTestFile(scratch.dir.getChildFile("in.wav"), 2, 1.5);
     const auto in = readFile(input);
 
+    // Each structure is rendered a few times over: whether the hosts hear the plug-in's latency in time
+    // once depended on which of its threads got there first, and failed a render now and then.
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round)
     for (const char* mode : {"0", "1", "2"})
+    for (const char* os : {"0", "1"})
     {
-        SCOPED_TRACE(juce::String("procMode ") + mode);
-        const auto stateFile = scratch.dir.getChildFile(juce::String("state") + mode + ".xml");
+        SCOPED_TRACE(juce::String("procMode ") + mode + ", osMode " + os + ", round " + juce::String(round));
+        const auto stateFile = scratch.dir.getChildFile(juce::String("state") + mode + os + ".xml");
         stateFile.replaceWithText(juce::String("<KELVO_EQ><PARAM id=\"polFlip\" value=\"2\"/>"
                                                "<PARAM id=\"b4_gain\" value=\"6\"/><PARAM id=\"b4_on\" value=\"1\"/>"
-                                               "<PARAM id=\"procMode\" value=\"") +
-                                  mode + "\"/></KELVO_EQ>");
+                                               "<PARAM id=\"osMode\" value=\"") +
+                                  os + "\"/><PARAM id=\"procMode\" value=\"" + mode + "\"/></KELVO_EQ>");
 
         juce::Array<juce::AudioBuffer<float>> results;
         const juce::StringArray specs{"", KELVO_VST3_BUNDLE, KELVO_LV2_URI};
@@ -197,7 +202,7 @@ TEST(PluginHosting, LinkedVst3AndLv2RendersAreIdenticalFromTheFirstSample)
             RenderOptions options;
             options.input = input.getFullPathName();
             options.output =
-                scratch.dir.getChildFile("out" + juce::String(results.size()) + mode + ".wav").getFullPathName();
+                scratch.dir.getChildFile("out" + juce::String(results.size()) + mode + os + ".wav").getFullPathName();
             options.plugin = spec;
             options.stateFile = stateFile.getFullPathName();
             options.blockSize = 300;

@@ -169,8 +169,11 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
             processor.prepareToPlay(rate, options.blockSize);
         }
 
-    // JUCE's LV2 host sends the restored control values with the first processed block and reads the
-    // plug-in's latency port after it: a block of silence lets both arrive before the render starts.
+    // JUCE's LV2 host sends the restored control values with the first processed block, and learns the
+    // plug-in's latency only from the port the plug-in writes at the end of each block: a block of
+    // silence lets both arrive before the render starts. The value is final by then because the plug-in
+    // reports its latency before a restore or an offline block returns, whichever of its threads rebuilt
+    // the engine.
     if (auto* instance = dynamic_cast<juce::AudioPluginInstance*>(&processor))
         if (instance->getPluginDescription().pluginFormatName == "LV2")
         {

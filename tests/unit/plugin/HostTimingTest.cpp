@@ -3,6 +3,7 @@
 #include "../dsp/PhaseModeTestSupport.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -213,4 +214,67 @@ TEST(HostTiming, LatencyCallbackThatWaitsForTheProcessThreadNeverHangs)
 
     EXPECT_EQ(host.hangs.load(), 0);
     EXPECT_GT(host.latencyCallbacks.load(), kRounds / 2);
+}
+
+// The plug-in's message thread (JUCE's LV2 wrapper runs one) may take a structural change over and be
+// between its rebuild and its latency report when the host, on its own thread, restores a state or
+// processes an offline block, and then reads the latency: an LV2 host reads it from the port the
+// plug-in writes straight after each block, and a render lines its output up by it. Both calls must
+// return with the latency of the engine they leave behind already reported.
+TEST(HostTiming, RestoreAndOfflineBlockReturnWithTheLatencyOfARebuildStillBeingReported)
+{
+    enum class HostCall { restore, offlineBlock };
+    for (const auto call : {HostCall::restore, HostCall::offlineBlock})
+        for (const auto& s : {Structure{natural, 0, false}, Structure{zeroLatency, 2, false}, Structure{linear, 1, false}})
+        {
+            SCOPED_TRACE(describe(s) + (call == HostCall::restore ? ", restore" : ", offline block"));
+            Rig rig(zeroLatency, 0, call == HostCall::offlineBlock, 256);
+            rig.prepare();
+            const auto blob = stateOf(s);
+
+            std::mutex m;
+            std::condition_variable cv;
+            bool inHook = false, hostDone = false;
+            std::thread::id messageThreadId;
+            rig.processor.betweenRebuildAndReport = [&]
+            {
+                if (std::this_thread::get_id() != messageThreadId)
+                    return;
+                std::unique_lock<std::mutex> lock(m);
+                inHook = true;
+                cv.notify_all();
+                cv.wait_for(lock, std::chrono::seconds(5), [&] { return hostDone; });
+            };
+
+            setStructure(rig.processor, s); // queued for the message thread
+            std::thread messageThread([&] { rig.processor.handleAsyncUpdate(); });
+            messageThreadId = messageThread.get_id();
+            {
+                std::unique_lock<std::mutex> lock(m);
+                ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return inHook; }));
+            }
+
+            if (call == HostCall::restore)
+            {
+                rig.processor.setStateInformation(blob.getData(), (int)blob.getSize());
+            }
+            else
+            {
+                juce::AudioBuffer<float> block(4, 256);
+                block.clear();
+                juce::MidiBuffer midi;
+                rig.processor.processBlock(block, midi);
+            }
+            const int seen = rig.latency();
+            {
+                const std::lock_guard<std::mutex> lock(m);
+                hostDone = true;
+            }
+            cv.notify_all();
+            messageThread.join();
+            rig.processor.betweenRebuildAndReport = nullptr;
+
+            EXPECT_EQ(seen, preparedLatency(s));
+            EXPECT_EQ(rig.latency(), preparedLatency(s));
+        }
 }
