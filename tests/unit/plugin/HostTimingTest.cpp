@@ -238,17 +238,24 @@ TEST(HostTiming, RestoreAndOfflineBlockReturnWithTheLatencyOfARebuildStillBeingR
             std::thread::id messageThreadId;
             rig.processor.betweenRebuildAndReport = [&]
             {
+                std::unique_lock<std::mutex> lock(m);
                 if (std::this_thread::get_id() != messageThreadId)
                     return;
-                std::unique_lock<std::mutex> lock(m);
                 inHook = true;
                 cv.notify_all();
                 cv.wait_for(lock, std::chrono::seconds(5), [&] { return hostDone; });
             };
 
             setStructure(rig.processor, s); // queued for the message thread
-            std::thread messageThread([&] { rig.processor.handleAsyncUpdate(); });
-            messageThreadId = messageThread.get_id();
+            std::thread messageThread(
+                [&]
+                {
+                    {
+                        const std::lock_guard<std::mutex> lock(m);
+                        messageThreadId = std::this_thread::get_id();
+                    }
+                    rig.processor.handleAsyncUpdate();
+                });
             {
                 std::unique_lock<std::mutex> lock(m);
                 ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return inHook; }));
