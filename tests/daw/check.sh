@@ -48,9 +48,13 @@ for round in $(seq 1 "${DAW_REPEAT:-1}"); do
   for mode in ${DAW_MODES:-0 1 2}; do
     work=$(mktemp -d -t kelvo-daw-XXXXXX)
     echo "=== round $round, processing mode $mode (work folder $work)"
+    started=$SECONDS
     if PROC_MODE=$mode DAW_CHECK_WORK="$work" KELVO_RENDER="$RENDER" VST3_BUNDLE="$HOME/.vst3/KELVO EQ.vst3" \
         "$HERE/run.sh" > "$work.log" 2>&1; then
       grep -E "^(every candidate|FAIL|ALL STEPS)" "$work.log"
+      # The steps' times, so a slow round in CI shows which step took it.
+      grep -E "^    \(" "$work.log" | tr -d '\n' | sed 's/^ *//'; echo
+      echo "round $round, mode $mode took $((SECONDS - started)) s"
     else
       failed+=("round $round, mode $mode")
       echo "--- failed; its log:"

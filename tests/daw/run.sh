@@ -22,7 +22,11 @@ LV2_URI=${LV2_URI:-https://kelvo.audio/plugins/kelvo-eq}
 PY=${PY:-/usr/bin/python3}   # Debian's python3 (python3-numpy, python3-scipy)
 BAND=5 FREQ=1000 GAIN=6 Q=1     # band index 5 ("Band 6"): On, Bell, 1 kHz, +6 dB, Q 1
 LEN=480000                      # 10 s at 48 kHz
-T=${DAW_CHECK_TIMEOUT:-900}           # per-step timeout in seconds (a hung host is killed and reported)
+# Per-step timeouts in seconds: a hung host is killed and reported (or, for the export, tried again).
+# Each step takes well under half a minute on a loaded 2-core machine; a hang used to cost the whole
+# 900 s this once was.
+T=${DAW_CHECK_TIMEOUT:-240}
+TE=${DAW_EXPORT_TIMEOUT:-120}   # one ardour7-export attempt (it can hang in its own heap corruption)
 PROC_MODE=${PROC_MODE:-0}       # 0 Zero Latency (plug-in default), 1 Natural Phase, 2 Linear Phase
 SFX=""; [ "$PROC_MODE" != 0 ] && SFX="-mode$PROC_MODE"
 RES=results$SFX LOGS=logs$SFX
@@ -33,7 +37,9 @@ export LD_LIBRARY_PATH=/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 mkdir -p "$WORK" && cd "$WORK" || exit 1
 mkdir -p $LOGS $RES sessions
 FAILED=()
-step() { echo; echo "=== $*"; }
+STEP_START=$SECONDS
+# Each step says how long the one before it took, so a slow run shows where its time went.
+step() { echo "    (${STEP_NAME:-start}: $((SECONDS - STEP_START)) s)"; STEP_START=$SECONDS; STEP_NAME=${1%% *}; echo; echo "=== $*"; }
 fail() { echo "!!! FAILED: $*"; FAILED+=("$*"); }
 
 # Ardour keeps its configuration and plug-in cache under XDG dirs; use private ones so nothing
@@ -119,9 +125,10 @@ for FMT in VST3 LV2; do
   # "free(): invalid next size") also on a session without any plug-in, so retry up to 3 times.
   for try in 1 2 3; do
     rm -f "$WORK/$RES/ardour-$fmt-export.wav"
-    timeout $T ardour7-export -b float -o "$WORK/$RES/ardour-$fmt-export.wav" "$SD" "$S" > $LOGS/$fmt-3-export-try$try.log 2>&1
+    tried=$SECONDS
+    timeout $TE ardour7-export -b float -o "$WORK/$RES/ardour-$fmt-export.wav" "$SD" "$S" > $LOGS/$fmt-3-export-try$try.log 2>&1
     rc=$?
-    echo "  ardour7-export attempt $try: exit $rc"
+    echo "  ardour7-export attempt $try: exit $rc after $((SECONDS - tried)) s"
     tr '\r' '\n' < $LOGS/$fmt-3-export-try$try.log | grep -v "^\* Exporting Audio" | grep -v '^$' | sed 's/^/    /'
     [ $rc -eq 0 ] && break
   done
@@ -147,5 +154,6 @@ for f in render-vst3 render-lv2 ardour-vst3-bounce ardour-vst3-export ardour-vst
 done
 $PY "$HERE/compare.py" --check pink.wav $RES/render-builtin.wav "${args[@]}" > $RES/compare.txt || fail "comparison"; cat $RES/compare.txt
 
+echo "    (${STEP_NAME}: $((SECONDS - STEP_START)) s; whole run ${SECONDS} s)"
 echo
 if [ ${#FAILED[@]} -eq 0 ]; then echo "ALL STEPS RAN AND PASSED"; else printf 'FAILED STEP: %s\n' "${FAILED[@]}"; exit 1; fi
