@@ -447,6 +447,15 @@ void EQBand::designDetector() noexcept
     detector.setCoefficients(alpha, 0.0, -alpha, 1.0 + alpha, -2.0 * std::cos(w0), 1.0 - alpha);
 }
 
+void EQBand::showDynamicGain(float dB) noexcept
+{
+    if ((double)dB == dynGain)
+        return;
+    dynGain = dB;
+    publishedDynGain.store(dB);
+    dirty = true;
+}
+
 void EQBand::processDynamics(const float* source, int numSamples) noexcept
 {
     if (source == nullptr)

@@ -131,6 +131,11 @@ public:
     static std::complex<double> responseOf(const SharedCascade::Snapshot& coefficients, double frequency) noexcept;
 
     //==============================================================================
+    /** For a band that is only drawn, never run: takes the dynamic gain another band (the one the audio
+        runs through) published, so the drawn curve moves as the heard one does. Marks the band dirty
+        when the gain changed. */
+    void showDynamicGain(float dB) noexcept;
+
     /** Runs the audio through the active sections, using the given state slot (0 or 1). */
     void processChannel(float* samples, int numSamples, int state) noexcept;
 

@@ -74,7 +74,7 @@ float bump(float hz, float f0, float gainDb, float q)
 } // namespace
 
 EQGraphComponent::EQGraphComponent(KelvoEQAudioProcessor& p)
-    : processor(p), spectrum(p.preAnalyzer, p.postAnalyzer),
+    : processor(p), shownBands(p), spectrum(p.preAnalyzer, p.postAnalyzer),
       interaction(p.apvts, p.undoManager, [this] { return currentNodes(); })
 {
     setOpaque(true);
@@ -107,9 +107,10 @@ void EQGraphComponent::resized()
 
 void EQGraphComponent::timerCallback()
 {
+    shownBands.update();
     interaction.tick(juce::Time::getMillisecondCounterHiRes());
     // The findings follow smoothed spectra and meters, so about ten runs a second are plenty; the graph
-    // itself follows the engine on every tick.
+    // itself follows the parameters on every tick.
     if (++ticksSinceAnalysis >= 6)
     {
         ticksSinceAnalysis = 0;
@@ -144,7 +145,7 @@ std::uint64_t EQGraphComponent::frameInputsDigest() const
 
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
-        const auto& band = processor.eq.getBand(j);
+        const auto& band = bands().getBand(j);
         digest.add(band.isEnabled()).add(band.isDynamicOn()).add(band.getType()).add(band.getChannelMode());
         digest.add(band.getTargetFrequency()).add(band.getTargetGain()).add(band.getTargetQ());
         digest.add(band.getDynamicThreshold()).add(band.getPublishedDynamicGain());
@@ -174,7 +175,7 @@ bool EQGraphComponent::movesWithTheClock() const
 {
     // Dynamic bands' rings breathe and their curves pulse; flagged zones pulse in the problem bar.
     for (int j = 0; j < EQProcessor::numBands; ++j)
-        if (const auto& band = processor.eq.getBand(j); band.isEnabled() && band.isDynamicOn())
+        if (const auto& band = bands().getBand(j); band.isEnabled() && band.isDynamicOn())
             return true;
     for (const auto& zone : problems.getZones())
         if (zone.level >= 1)
@@ -224,7 +225,7 @@ juce::Colour EQGraphComponent::bandColour(int band) const
     const auto base = KelvoColours::band(band);
     if (band < 0 || band >= EQProcessor::numBands)
         return base;
-    const int mode = processor.eq.getBand(band).getChannelMode();
+    const int mode = bands().getBand(band).getChannelMode();
     if (mode < 1 || mode > 4)
         return base;
     return base.interpolatedWith(juce::Colour(kChannelTints[mode]), 0.55f);
@@ -232,7 +233,7 @@ juce::Colour EQGraphComponent::bandColour(int band) const
 
 float EQGraphComponent::nodeLevel(int band) const
 {
-    const auto& b = processor.eq.getBand(band);
+    const auto& b = bands().getBand(band);
     switch (b.getType())
     {
         case EQBand::bell:
@@ -448,7 +449,7 @@ void EQGraphComponent::drawBandCurves(juce::Graphics& g, const GraphGeometry& ge
 
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
-        const auto& band = processor.eq.getBand(j);
+        const auto& band = bands().getBand(j);
         auto& last = lastBandLooks[(size_t)j];
         if (!band.isEnabled())
         {
@@ -559,7 +560,7 @@ void EQGraphComponent::drawCompositeCurve(juce::Graphics& g, const GraphGeometry
 {
     // The product of the included bands' magnitudes, column by column in the bands' order: the same
     // numbers the composite response gives, from the bands' kept columns where their coefficients match.
-    const auto composite = processor.eq.getCompositeResponse();
+    const auto composite = bands().getCompositeResponse();
     const size_t count = (size_t)juce::jmax((int)geo.pw + 1, 0);
     compositeColumns.assign(count, 1.0);
     for (int k = 0; k < composite.numIncluded; ++k)
@@ -597,7 +598,7 @@ void EQGraphComponent::drawDynamicCurves(juce::Graphics& g, const GraphGeometry&
     const double ms = juce::Time::getMillisecondCounterHiRes();
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
-        const auto& band = processor.eq.getBand(j);
+        const auto& band = bands().getBand(j);
         const float d = band.getPublishedDynamicGain();
         if (!band.isEnabled() || !band.isDynamicOn() || !(std::abs(d) >= 0.05f))
             continue;
@@ -646,7 +647,7 @@ void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& 
     ZonesLook look;
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
-        const auto& band = processor.eq.getBand(j);
+        const auto& band = bands().getBand(j);
         if (band.isEnabled() && band.isDynamicOn())
             look.zones.push_back({j, bandColour(j), band.getTargetFrequency(), juce::jmax(band.getTargetQ(), 0.1f),
                                   band.getTargetGain(), band.getDynamicThreshold()});
@@ -669,7 +670,7 @@ void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& 
     g.setFont(juce::Font(9.5f, juce::Font::bold));
     for (const auto& zone : look.zones)
     {
-        const float d = processor.eq.getBand(zone.band).getPublishedDynamicGain();
+        const float d = bands().getBand(zone.band).getPublishedDynamicGain();
         if (std::isfinite(d) && std::abs(d) > 0.05f)
             g.drawText(juce::String(d, 1) + " dB GR",
                        juce::Rectangle<float>(geo.xForFreq(zone.frequency) - 40.0f, geo.yForDb(zone.gain + d) + 10.0f, 80.0f, 12.0f),

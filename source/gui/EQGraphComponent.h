@@ -3,6 +3,7 @@
 #include "gui/DeviceLayer.h"
 #include "gui/GraphGeometry.h"
 #include "gui/AnalyserTraces.h"
+#include "gui/model/BandDisplayModel.h"
 #include "gui/model/GraphInteraction.h"
 #include "analysis/MixProblemDetector.h"
 #include "dsp/SharedCascade.h"
@@ -229,7 +230,12 @@ private:
     float rawParameter(const juce::String& id) const;
     float bandParameter(int band, const char* key) const;
 
+    /** The bands as drawn and hit: the parameters' settings, whether or not audio runs. */
+    const EQProcessor& bands() const { return shownBands.bands(); }
+
     KelvoEQAudioProcessor& processor;
+    // Brought onto the parameters when they change and on each tick (mutable: looking is what updates it).
+    mutable BandDisplayModel shownBands;
     SpectrumDisplay spectrum;
     MixProblemDetector problems;
     int ticksSinceAnalysis = 0;

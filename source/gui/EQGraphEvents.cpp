@@ -29,11 +29,11 @@ void EQGraphComponent::connectInteraction()
 
 GraphInteraction::Nodes EQGraphComponent::currentNodes() const
 {
-    // Where the nodes are drawn: the engine's targets, at the level paint puts them.
+    // Where the nodes are drawn: the parameters' settings, at the level paint puts them.
     GraphInteraction::Nodes nodes;
     for (int b = 0; b < EQProcessor::numBands; ++b)
     {
-        const auto& band = processor.eq.getBand(b);
+        const auto& band = bands().getBand(b);
         nodes[(size_t)b] = {band.isEnabled(), (double)band.getTargetFrequency(), (double)nodeLevel(b)};
     }
     return nodes;

@@ -192,7 +192,7 @@ void EQGraphComponent::drawNodes(juce::Graphics& g, const GraphGeometry& geo)
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
         auto& sprite = nodeSprites[(size_t)j];
-        const auto& band = processor.eq.getBand(j);
+        const auto& band = bands().getBand(j);
         if (!band.isEnabled())
         {
             sprite.reset();
@@ -393,7 +393,7 @@ void EQGraphComponent::drawKeyboard(juce::Graphics& g, const GraphGeometry& geo)
 
     for (int j = 0; j < EQProcessor::numBands; ++j)
     {
-        const auto& band = processor.eq.getBand(j);
+        const auto& band = bands().getBand(j);
         if (!band.isEnabled())
             continue;
         const bool selected = j == selectedBand;
@@ -426,7 +426,7 @@ void EQGraphComponent::drawInfoBox(juce::Graphics& g, const GraphGeometry& geo) 
 {
     if (selectedBand < 0 || selectedBand >= EQProcessor::numBands)
         return;
-    const auto& band = processor.eq.getBand(selectedBand);
+    const auto& band = bands().getBand(selectedBand);
     if (!band.isEnabled())
         return;
 

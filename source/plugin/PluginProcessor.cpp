@@ -2,6 +2,7 @@
 #include "plugin/StateCodec.h"
 #include "gui/PluginEditor.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -57,22 +58,27 @@ KelvoEQAudioProcessor::KelvoEQAudioProcessor()
     phaseProcessor.setEqualiser(&eq);
     phaseFix.setEqualiser(&eq);
 
-    for (auto* id : kStructuralParameters)
-        apvts.addParameterListener(id, this);
+    // Every parameter is listened to: a structural one rebuilds the engine, any other matters only
+    // while no audio runs (see parameterChanged).
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            apvts.addParameterListener(ranged->paramID, this);
 
     // The editor draws the engine's bands, and a host may open it before it prepares the processor (or
     // a standalone run may have no audio device at all): start the engine on the parameters, as a
     // reconfiguration would, rather than on the bands' own defaults. No audio thread exists yet.
     syncParametersToEngine();
     eq.prepare(currentRate, 2, maxBlockSize);
+    engineRate.store(currentRate);
     syncParametersToEngine();
     eq.updateAllCoefficients(0);
 }
 
 KelvoEQAudioProcessor::~KelvoEQAudioProcessor()
 {
-    for (auto* id : kStructuralParameters)
-        apvts.removeParameterListener(id, this);
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            apvts.removeParameterListener(ranged->paramID, this);
     cancelPendingUpdate();
 
     // Some hosts destroy the plug-in on a thread other than the framework's message thread (JUCE's LV2
@@ -153,6 +159,7 @@ void KelvoEQAudioProcessor::rebuildEngine()
     // Targets first, so the prepared bands start exactly on the current settings without a glide.
     syncParametersToEngine();
     eq.prepare(fs, juce::jmin(channels, 2), factor * hostBlock);
+    engineRate.store(fs);
     syncParametersToEngine();
     eq.updateAllCoefficients(0);
 
@@ -214,12 +221,17 @@ bool KelvoEQAudioProcessor::updatePhaseFixSettings() noexcept
 
 void KelvoEQAudioProcessor::syncParametersToEngine() noexcept
 {
+    applyParameters(eq);
+}
+
+void KelvoEQAudioProcessor::applyParameters(EQProcessor& target) const noexcept
+{
     auto flag = [](const std::atomic<float>* p) { return p != nullptr && p->load() > 0.5f; };
 
     for (int b = 0; b < kNumBands; ++b)
     {
         const auto& p = bandParams[(size_t)b];
-        auto& band = eq.getBand(b);
+        auto& band = target.getBand(b);
 
         // The band's setters compare with what it holds and mark it dirty only when a
         // response-shaping value really changed, so this runs cheaply every block.
@@ -235,21 +247,54 @@ void KelvoEQAudioProcessor::syncParametersToEngine() noexcept
         band.setDynamicRatio(p[kDRat]->load());
         band.setDynamicAttack(p[kDAtk]->load());
         band.setDynamicRelease(p[kDRel]->load());
-        eq.setSolo(b, flag(p[kSolo]));
-        eq.setExternalSidechain(b, flag(p[kExtSc]));
+        target.setSolo(b, flag(p[kSolo]));
+        target.setExternalSidechain(b, flag(p[kExtSc]));
     }
 
-    eq.setInputGain(globalParams[kInGain]->load());
-    eq.setOutputGain(globalParams[kOutGain]->load());
-    eq.setAutoGain(flag(globalParams[kAutoGain]));
-    eq.setBypass(flag(globalParams[kBypass]));
-    eq.setMidSideFlag((int)globalParams[kChanMode]->load() == 1 ? 1 : 0);
+    target.setInputGain(globalParams[kInGain]->load());
+    target.setOutputGain(globalParams[kOutGain]->load());
+    target.setAutoGain(flag(globalParams[kAutoGain]));
+    target.setBypass(flag(globalParams[kBypass]));
+    target.setMidSideFlag((int)globalParams[kChanMode]->load() == 1 ? 1 : 0);
 }
 
-void KelvoEQAudioProcessor::parameterChanged(const juce::String&, float)
+void KelvoEQAudioProcessor::parameterChanged(const juce::String& parameterID, float)
 {
-    reconfigurePending = true;
-    triggerAsyncUpdate();
+    if (std::any_of(kStructuralParameters.begin(), kStructuralParameters.end(),
+                    [&parameterID](const char* id) { return parameterID == id; }))
+    {
+        reconfigurePending = true;
+        triggerAsyncUpdate();
+        return;
+    }
+    // The engine takes settings at the start of each block. With no audio running (no sound device, a
+    // host that stopped its engine or switched the plug-in off) it would take them only when audio
+    // resumes, and glide there from what it last played; the message thread brings it onto them now.
+    // While audio runs this is one clock read, on whichever thread the host sets parameters from.
+    if (audioIdle())
+    {
+        idleChangePending = true;
+        triggerAsyncUpdate();
+    }
+}
+
+bool KelvoEQAudioProcessor::audioIdle() const noexcept
+{
+    // Longer than any host waits between blocks while it plays (8192 samples at 22.05 kHz is 372 ms).
+    constexpr juce::uint32 kIdleMs = 500;
+    return reconfigureCount.load() > 0 && juce::Time::getMillisecondCounter() - lastBlockMs.load() > kIdleMs;
+}
+
+void KelvoEQAudioProcessor::followParametersWhileIdle()
+{
+    {
+        const juce::ScopedLock lock(dspLock);
+        // The first block when audio resumes lands on the settings too (polarity included), should it
+        // come before the engine got here.
+        startOnTargets = true;
+    }
+    applyRestoredState();
+    reportLatency();
 }
 
 void KelvoEQAudioProcessor::handleAsyncUpdate()
@@ -259,11 +304,14 @@ void KelvoEQAudioProcessor::handleAsyncUpdate()
         return;
     if (reconfigurePending.exchange(false))
         reconfigureDSP();
+    if (idleChangePending.exchange(false) && audioIdle())
+        followParametersWhileIdle();
 }
 
 void KelvoEQAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    lastBlockMs.store(juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
     // Real time never waits for a reconfiguration: the block passes untouched instead. Offline there
     // is no deadline, and a block left unprocessed would make the render depend on thread timing.

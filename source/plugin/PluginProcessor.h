@@ -72,6 +72,14 @@ public:
         every block and inside reconfigureDSP, always under the engine lock. */
     void syncParametersToEngine() noexcept;
 
+    /** Copies the same parameters into another engine: the editor's copy of the bands, which it draws
+        from whether or not audio runs. Reads atomics only; any thread. */
+    void applyParameters(EQProcessor& target) const noexcept;
+
+    /** The rate the engine's bands are designed at (the host rate times the oversampling factor): a copy
+        designed at the same rate draws the same curves. Any thread. */
+    double getEngineRate() const noexcept { return engineRate.load(); }
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     static juce::String bandID(int band, const char* key);
 
@@ -98,6 +106,7 @@ public:
     std::atomic<int> osFactor{1};
     std::atomic<int> procModeIndex{0};
     std::atomic<int> latencySamples{0};
+    std::atomic<double> engineRate{44100.0};
 
     std::atomic<bool> reconfigurePending{false};
     // Completed reconfigurations, for diagnostics and tests.
@@ -175,6 +184,16 @@ private:
     bool followGlideWithPhaseFix = false;
     // Set by a rebuild: the first block after it starts exactly on the settings it brings.
     bool startOnTargets = false;
+
+    // When the last block began (juce::Time::getMillisecondCounter), to tell whether audio runs, and a
+    // setting changed while it did not, which the message thread brings the engine onto.
+    std::atomic<juce::uint32> lastBlockMs{0};
+    std::atomic<bool> idleChangePending{false};
+    /** Prepared, and no block for longer than any host leaves between blocks while it plays. */
+    bool audioIdle() const noexcept;
+    /** With no audio running, brings the engine onto the parameters now, kernels included, so the first
+        block when audio resumes starts on them rather than gliding from what it last played. */
+    void followParametersWhileIdle();
 
     // Held by a running asynchronous update, so destruction can wait for it.
     std::mutex updateGuard;

@@ -39,7 +39,12 @@ mkdir -p $LOGS $RES sessions
 FAILED=()
 STEP_START=$SECONDS
 # Each step says how long the one before it took, so a slow run shows where its time went.
-step() { echo "    (${STEP_NAME:-start}: $((SECONDS - STEP_START)) s)"; STEP_START=$SECONDS; STEP_NAME=${1%% *}; echo; echo "=== $*"; }
+step() {
+  echo "    (${STEP_NAME:-start}: $((SECONDS - STEP_START)) s)"
+  STEP_START=$SECONDS
+  STEP_NAME=${1%%)*}; [ "$STEP_NAME" = "$1" ] && STEP_NAME=${1%% *}   # "4.VST3 a", "5."
+  echo; echo "=== $*"
+}
 fail() { echo "!!! FAILED: $*"; FAILED+=("$*"); }
 
 # Ardour keeps its configuration and plug-in cache under XDG dirs; use private ones so nothing

@@ -125,6 +125,8 @@ public:
         auto args = juce::StringArray::fromTokens(commandLine, true);
         const bool loud = args.contains("--programme");
         const bool defaults = args.contains("--default-state");
+        // Prepared but never processing, as a DAW that stopped its engine or switched the plug-in off.
+        const bool noAudio = args.contains("--no-audio");
         juce::String plugin;
         if (const int at = args.indexOf("--plugin"); at >= 0 && at + 1 < args.size())
         {
@@ -133,9 +135,10 @@ public:
         }
         args.removeString("--programme");
         args.removeString("--default-state");
-        if (args.size() != 1 || (plugin.isNotEmpty() && loud))
+        args.removeString("--no-audio");
+        if (args.size() != 1 || (plugin.isNotEmpty() && loud) || (noAudio && loud))
         {
-            std::cerr << "usage: kelvo-editor-window [--programme] [--default-state] STATE_FILE\n"
+            std::cerr << "usage: kelvo-editor-window [--programme | --no-audio] [--default-state] STATE_FILE\n"
                          "       kelvo-editor-window --plugin VST3_PATH_OR_LV2_URI STATE_FILE\n";
             setApplicationReturnValue(2);
             quit();
@@ -174,7 +177,8 @@ public:
             kelvo = linked.get();
             processor = std::move(linked);
             prepareLinked(loud, defaults);
-            audio = std::make_unique<HostAudio>(*processor, 2, loud);
+            if (!noAudio)
+                audio = std::make_unique<HostAudio>(*processor, 2, loud);
             kelvoEditor = new KelvoEQAudioProcessorEditor(*kelvo);
             editor = kelvoEditor;
         }
@@ -256,11 +260,11 @@ private:
                 band->setProperty(
                     key,
                     kelvo->apvts.getRawParameterValue(KelvoEQAudioProcessor::bandID(b, key))->load());
-            // Where its node is drawn, on the screen.
-            const auto& engineBand = kelvo->eq.getBand(b);
+            // Where its node is drawn, on the screen: at its frequency parameter, audio or not.
+            const float frequency = kelvo->apvts.getRawParameterValue(KelvoEQAudioProcessor::bandID(b, "freq"))->load();
             const GraphGeometry geometry(kelvoEditor->getGraph().getWidth(), kelvoEditor->getGraph().getHeight());
             band->setProperty("node",
-                              point(kelvoEditor->getGraph(), {geometry.xForFreq(engineBand.getTargetFrequency()),
+                              point(kelvoEditor->getGraph(), {geometry.xForFreq(frequency),
                                                          geometry.yForDb(kelvoEditor->getGraph().nodeLevel(b))}));
             bands.add(juce::var(band));
         }

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The editor in a real window under Xvfb, driven with real X input events (xdotool).
 
-Usage (inside an X server, e.g. xvfb-run): editor_window_test.py HOST_EXE OUTPUT_DIR
+Usage (inside an X server, e.g. xvfb-run): editor_window_test.py HOST_EXE OUTPUT_DIR [--no-audio]
+
+With --no-audio the host prepares the plug-in but never processes a block, as a DAW that stopped its
+engine or switched the plug-in off: the editor must follow every edit all the same, on the screen too.
 
 A double click on the graph adds a band, a drag moves it, the wheel changes its Q, typing into the band
 panel's frequency box sets the frequency, and UNDO takes the steps back until the drag is undone. Every
@@ -15,16 +18,18 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import Driver, check_clean_exit  # noqa: E402
+from window_driver import Driver, bright_pixels, check_clean_exit  # noqa: E402
 
 HOST, OUT = sys.argv[1], sys.argv[2]
+NO_AUDIO = "--no-audio" in sys.argv[3:]
+NAME = "editor-window-no-audio" if NO_AUDIO else "editor-window"
 
 
 def describe(s):
     return json.dumps(s["bands"][0]) + " undo " + json.dumps(s["undo"])
 
 
-driver = Driver(HOST, OUT, "editor-window-state.json")
+driver = Driver(HOST, OUT, NAME + "-state.json", host_args=["--no-audio"] if NO_AUDIO else [])
 fail, screenshot, state, xdo = driver.fail, driver.screenshot, driver.state, driver.xdo
 
 
@@ -45,6 +50,17 @@ def near(a, b, tolerance):
     return abs(a - b) <= tolerance
 
 
+def node_drawn(what, s, name):
+    """The band's node is on the screen where the host says it is drawn."""
+    x, y = [round(v) for v in s["bands"][0]["node"]]
+    for _ in range(10):  # a loaded machine may paint a frame or two late
+        lit = bright_pixels(screenshot(name), x, y, 3)
+        if lit >= 20:
+            return
+        time.sleep(0.3)
+    fail("%s: no node drawn at %d, %d (%d of 49 pixels lit)" % (what, x, y, lit))
+
+
 try:
     s = state()
     time.sleep(1.0)  # the editor's first timer tick settles its size
@@ -62,7 +78,8 @@ try:
     added = dict(s["bands"][0])
     if sum(1 for b in s["bands"] if b["on"] > 0.5) != 1:
         fail("more than one band added")
-    time.sleep(0.5)  # let the engine (and the node) follow
+    time.sleep(0.5)  # let the node's hover ring and the pointer readout settle
+    node_drawn("after the double click", s, NAME + "-added.png")
 
     # 2. Drag the node (drawn where the band's response is: band 1 starts as a Low Cut) to 2 kHz and down.
     #    A cut has no gain, so only the frequency follows.
@@ -82,6 +99,7 @@ try:
                  and s["undo"][:1] == ["Move Band"])
     dragged = dict(s["bands"][0])
     time.sleep(0.5)
+    node_drawn("after the drag", s, NAME + "-dragged.png")
 
     # 3. The wheel over the node narrows it.
     xdo("mousemove", *[round(v) for v in s["bands"][0]["node"]])
@@ -117,9 +135,10 @@ try:
                  lambda s: near(s["bands"][0]["freq"], added["freq"], 1) and near(s["bands"][0]["gain"], added["gain"], 0.01))
     if s["bands"][0]["on"] < 0.5:
         fail("undo of the drag also removed the band")
+    node_drawn("after undoing the drag", s, NAME + "-undone.png")
 
     time.sleep(0.3)
-    screenshot("editor-window-end.png")
+    screenshot(NAME + "-end.png")
     check_clean_exit(driver)
     print("PASS: add", added, "drag", dragged, "Q", shaped_q, "undo back to", s["bands"][0])
 finally:

@@ -101,3 +101,17 @@ def check_clean_exit(driver):
         driver.fail("the host did not exit cleanly on a close request (status %s): %s" % (code, output[-2000:]))
     if "Leaked objects detected" in output:
         driver.fail("JUCE reported leaked objects at exit:\n" + output[-4000:])
+
+
+def bright_pixels(path, x, y, radius):
+    """How many pixels of the square of the given radius around (x, y) in a screenshot are lit (a channel
+    above 120): a node drawn there lights most of them, the dark plot next to none."""
+    size = 2 * radius + 1
+    text = subprocess.run(["/usr/bin/convert", path, "-crop", "%dx%d+%d+%d" % (size, size, x - radius, y - radius),
+                           "+repage", "-depth", "8", "txt:-"], capture_output=True, text=True, check=True).stdout
+    lit = 0
+    for line in text.splitlines()[1:]:
+        values = line.split("(", 1)[1].split(")", 1)[0].split(",")
+        if max(float(v) for v in values[:3]) > 120:
+            lit += 1
+    return lit
