@@ -143,16 +143,21 @@ TEST(PluginHosting, StateSavedThroughTheHostRestoresInAFreshInstance)
 
 namespace
 {
+juce::File writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, int bits = 24)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        file.createOutputStream().release(), kRate, (unsigned)audio.getNumChannels(), bits, {}, 0));
+    writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    return file;
+}
+
 juce::File writeTestFile(const juce::File& file, int channels, double seconds, int bits = 24)
 {
     juce::AudioBuffer<float> audio(channels, (int)(seconds * kRate));
     testsignals::fillNoise(audio, 0.5f, 99);
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), kRate, (unsigned)channels, bits, {}, 0));
-    writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
-    return file;
+    return writeWav(file, audio, bits);
 }
 
 juce::AudioBuffer<float> readFile(const juce::File& file)
@@ -413,16 +418,15 @@ TEST(RenderTool, ScreenshotDrawsTheEditor)
 TEST(RenderTool, ScreenshotAfterARenderShowsMetersProblemsAndTheMasterCheck)
 {
     ScratchDir scratch;
+    // Pink noise, a natural balance in which the boost alone stands out; independent in each channel,
+    // so the correlation meter moves too.
     juce::AudioBuffer<float> loud(2, (int)(3.0 * kRate));
-    testsignals::fillNoise(loud, 0.7f, 5);
-    const auto input = scratch.dir.getChildFile("loud.wav");
+    for (int ch = 0; ch < 2; ++ch)
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(input.createOutputStream().release(), kRate, 2, 24, {}, 0));
-        ASSERT_NE(writer, nullptr);
-        writer->writeFromAudioSampleBuffer(loud, 0, loud.getNumSamples());
+        juce::AudioBuffer<float> channel(loud.getArrayOfWritePointers() + ch, 1, loud.getNumSamples());
+        testsignals::PinkNoise(2.5f, 5 + ch).fill(channel);
     }
+    const auto input = writeWav(scratch.dir.getChildFile("loud.wav"), loud, 32);
     // Band 1 (id b0) a strong Bell on the low mids, every other band off.
     juce::String xml = "<KELVO_EQ><PARAM id=\"b0_on\" value=\"1\"/><PARAM id=\"b0_type\" value=\"0\"/>"
                        "<PARAM id=\"b0_freq\" value=\"290\"/><PARAM id=\"b0_gain\" value=\"14\"/>"

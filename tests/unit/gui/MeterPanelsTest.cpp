@@ -46,6 +46,14 @@ Programme loudNoise(float amplitude)
     return [amplitude](juce::AudioBuffer<float>& b, juce::int64 start) { testsignals::fillNoise(b, amplitude, start + 1); };
 }
 
+/** Pink noise, the same on both channels: a programme with a natural balance, which the mix-problem
+    detector finds nothing wrong with. */
+Programme pinkNoise(float amplitude)
+{
+    auto noise = std::make_shared<testsignals::PinkNoise>(amplitude, 1);
+    return [noise](juce::AudioBuffer<float>& b, juce::int64) { noise->fill(b); };
+}
+
 /** The same noise on both channels, the right one inverted when `antiPhase`. */
 Programme monoNoise(float amplitude, bool antiPhase)
 {
@@ -347,7 +355,7 @@ TEST(EditorPanels, LiveEditorWithProblemBarAndMasterCheck)
     editor.setSize(1400, 820);
     auto& graph = editor.getGraph();
     int ticks = 0;
-    play(*processor, 3.0, loudNoise(0.7f), [&] {
+    play(*processor, 3.0, pinkNoise(1.5f), [&] {
         editor.getMeterPanel().timerCallback();
         if (++ticks % 3 == 0)
             graph.analyseProblems();
