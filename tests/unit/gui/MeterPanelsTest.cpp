@@ -340,7 +340,8 @@ TEST(MasterCheckPanel, VerdictsInTheirColoursAtTheDefaultSize)
 }
 
 // The whole editor at its default size with everything live: a loud programme with a clip and a boost
-// that flags MUD, the master check open with mixed verdicts; then a click on the flagged zone.
+// that flags MUD, the master check open with mixed verdicts; then a click on the flagged zone, and a
+// second one, which selects the band the first placed.
 TEST(EditorPanels, LiveEditorWithProblemBarAndMasterCheck)
 {
     juce::StringPairArray mud;
@@ -421,6 +422,12 @@ TEST(EditorPanels, LiveEditorWithProblemBarAndMasterCheck)
     processor->removeListener(&gestures);
 
     EXPECT_EQ(processor->undoManager.getUndoDescription(), "Add Band");
+
+    // A second click, before the cut has cleared the flag, selects that band rather than stacking another.
+    graph.setSelectedBand(0);
+    ASSERT_TRUE(graph.clickProblemBar({geo.xForFreq(300.0f), geo.h - 32.0f}));
+    EXPECT_EQ(graph.selectedBand, 1);
+    EXPECT_LT(processor->apvts.getRawParameterValue(KelvoEQAudioProcessor::bandID(2, "on"))->load(), 0.5f);
     processor->undoManager.undo();
     EXPECT_LT(value("on"), 0.5f);
     EXPECT_FALSE(processor->undoManager.canUndo());
