@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 
 /** One tonal problem area of a mix, with the corrective bell the editor offers for it. */
 struct ProblemZone
@@ -24,15 +25,19 @@ struct ProblemZone
         is a problem. */
     float watchDb;
     float problemDb;
+    /** How far the zone's mean level stood above the reference in the last run (dB); not a number when
+        the zone was not judged (too quiet, or no sample rate). */
+    float excessDb = std::numeric_limits<float>::quiet_NaN();
 };
 
 /** Watches the equaliser's output for six common tonal problems of a mix (too much sub-bass, boom,
     mud, boxiness, harshness, sibilance) and for phase and left/right balance trouble.
 
-    Each zone's mean level is compared with the mean of 60 Hz ... 16 kHz, both averaged in dB, so the
-    findings do not depend on loudness; reading the spectrum after the equaliser means a cut that
-    removes the excess clears its flag. There is no hysteresis: each run recomputes everything from
-    the current smoothed spectrum and meter values, whose own smoothing keeps the findings steady.
+    Each zone's mean level (in dB) is compared with where a neutral, pink balance fitted to the rest of
+    the programme's 60 Hz ... 16 kHz would put it, so pink noise shows nothing and the findings do not
+    depend on loudness; reading the spectrum after the equaliser means a cut that removes the excess
+    clears its flag. There is no hysteresis: each run recomputes everything from the current smoothed
+    spectrum and meter values, whose own smoothing keeps the findings steady.
 */
 class MixProblemDetector
 {

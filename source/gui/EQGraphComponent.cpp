@@ -201,7 +201,10 @@ bool EQGraphComponent::clickProblemBar(juce::Point<float> position)
         return false;
     const auto& z = problems.getZones()[(size_t)zone];
     interaction.setMapping(GraphMapping(getWidth(), getHeight()));
-    if (interaction.addBellAt(position, z.centreHz, z.gainDb, z.q) < 0)
+    // A zone's correction is found by its settings rather than remembered: that holds across undo and
+    // redo, preset and state changes and a reopened editor, and a band the user has since reshaped is
+    // theirs, so a further click adds a fresh correction beside it.
+    if (interaction.selectOrAddBellAt(position, z.centreHz, z.gainDb, z.q) < 0)
         return false;
     mirrorInteraction();
     repaint();

@@ -34,7 +34,8 @@ public:
     void resized() override;
 
     /** A click in the problem bar near a flagged zone adds that zone's corrective Bell at the first free
-        band and selects it, as one undo step; true when it did. Zones with no finding ignore clicks. */
+        band and selects it, as one undo step; where a band already is that Bell, it selects that band
+        instead. True when it did either. Zones with no finding ignore clicks. */
     bool clickProblemBar(juce::Point<float> position);
 
     /** Runs the mix-problem detector on the output's current spectrum and meters (every sixth tick). */

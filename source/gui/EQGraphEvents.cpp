@@ -82,7 +82,7 @@ void EQGraphComponent::mouseExit(const juce::MouseEvent&)
 
 void EQGraphComponent::mouseDown(const juce::MouseEvent& e)
 {
-    // The problem bar comes first: a click on a flagged zone adds its corrective band.
+    // The problem bar comes first: a click on a flagged zone adds (or selects) its corrective band.
     if (!e.mods.isPopupMenu() && clickProblemBar(e.position))
         return;
     const auto keys = keysOf(e);

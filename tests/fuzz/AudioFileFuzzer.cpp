@@ -1,13 +1,15 @@
 // Audio files read by the render tool, opened through juce::AudioFormatManager by extension exactly as the
 // tool opens them, after the same structural check. The first byte picks the extension; the rest is the file. Opening, the header checks
-// the tool makes, reading blocks from the start and the end, and the loudness measurement of --analyze
-// must not crash.
+// the tool makes, reading blocks from the start and the end, and the loudness and mix-problem measurement
+// of --analyze must not crash.
 #include "FuzzSupport.h"
 
 #include "AudioFileGuard.h"
-#include "LoudnessSummary.h"
+#include "FileReport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -53,16 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto head = juce::jmin(length, kMaxFramesRead);
     for (juce::int64 pos = 0; pos < head; pos += kBlock)
     {
-        const int n = (int)juce::jmin<juce::int64>(kBlock, head - pos);
+        // std::min: with juce_dsp in view, juce::jmin<juce::int64> also weighs the SIMDRegister overload,
+        // which cannot be built for a 64-bit integer.
+        const int n = (int)std::min<juce::int64>(kBlock, head - pos);
         reader->read(&buffer, 0, n, pos, true, channels > 1);
     }
     // The tail, and a block that runs past the end, as the last block of a render does.
-    const auto tail = juce::jmax<juce::int64>(0, length - kBlock / 2);
+    const auto tail = std::max<juce::int64>(0, length - kBlock / 2);
     reader->read(&buffer, 0, kBlock, tail, true, channels > 1);
 
     if (length * channels <= kMaxSamplesMeasured)
     {
-        LoudnessReport report;
+        FileReport report;
         juce::String error;
         if (!measureFile(file, report, error))
             fuzzsupport::check(error.isNotEmpty(), "measureFile failed without a reason");

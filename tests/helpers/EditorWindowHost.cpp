@@ -11,19 +11,21 @@
 // its current finding). It runs until its window is closed.
 //
 // The linked processor starts with every band off (with --default-state, as a new instance starts); the
-// blocks are silent, or with --programme a loud, swelling stereo noise that clips, through band 1 set as a
-// strong low-mid Bell, so the meters move and the problem bar flags MUD. With --plugin a built VST3 or LV2
-// is loaded through the framework's hosting as a DAW loads it, in its default state, and shows its own
+// blocks are silent, or with --programme a loud, swelling stereo pink noise that clips, through band 1 set
+// as a strong low-mid Bell, so the meters move and the problem bar flags MUD. With --plugin a built VST3 or
+// LV2 is loaded through the framework's hosting as a DAW loads it, in its default state, and shows its own
 // editor, fed silence.
 #include "gui/PluginEditor.h"
 #include "gui/model/MeterPanelLayout.h"
 #include "gui/model/SegmentedBarMeter.h"
 #include "PluginLoader.h"
+#include "TestSignals.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -49,18 +51,19 @@ private:
         processor.processBlock(buffer, midi);
     }
 
-    /** Noise whose level swells between about -16 and -6 dBFS over 1.7 s, so
-        the meters keep moving; the Bell's boost drives it past full scale. */
+    /** Pink noise whose level swells by 6 dB over 1.7 s, so the meters keep moving; the Bell's boost
+        drives it past full scale. */
     void fillProgramme()
     {
         for (int i = 0; i < buffer.getNumSamples(); ++i, ++position)
         {
             const double t = (double)position / 48000.0;
             const auto amplitude = (float)(0.35 + 0.35 * (0.5 + 0.5 * std::sin(juce::MathConstants<double>::twoPi * t / 1.7)));
-            // Mostly shared between the channels, as in a mix, so only the tonal problem is flagged.
-            const float shared = random.nextFloat() * 2.0f - 1.0f;
+            // A mix's natural balance, mostly shared between the channels as in a mix, so only the tonal
+            // problem is flagged.
+            const float shared = sharedNoise.next();
             for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample(ch, i, amplitude * (0.8f * shared + 0.2f * (random.nextFloat() * 2.0f - 1.0f)));
+                buffer.setSample(ch, i, amplitude * (0.8f * shared + 0.2f * ownNoise[(size_t)ch].next()));
         }
     }
 
@@ -68,7 +71,8 @@ private:
     const bool programme;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
-    juce::Random random{17};
+    testsignals::PinkNoise sharedNoise{2.0f, 17};
+    std::array<testsignals::PinkNoise, 2> ownNoise{{{2.0f, 18}, {2.0f, 19}}};
     juce::int64 position = 0;
 };
 

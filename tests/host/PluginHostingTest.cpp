@@ -143,16 +143,21 @@ TEST(PluginHosting, StateSavedThroughTheHostRestoresInAFreshInstance)
 
 namespace
 {
+juce::File writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, int bits = 24)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        file.createOutputStream().release(), kRate, (unsigned)audio.getNumChannels(), bits, {}, 0));
+    writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    return file;
+}
+
 juce::File writeTestFile(const juce::File& file, int channels, double seconds, int bits = 24)
 {
     juce::AudioBuffer<float> audio(channels, (int)(seconds * kRate));
     testsignals::fillNoise(audio, 0.5f, 99);
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), kRate, (unsigned)channels, bits, {}, 0));
-    writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
-    return file;
+    return writeWav(file, audio, bits);
 }
 
 juce::AudioBuffer<float> readFile(const juce::File& file)
@@ -418,16 +423,15 @@ TEST(RenderTool, ScreenshotDrawsTheEditor)
 TEST(RenderTool, ScreenshotAfterARenderShowsMetersProblemsAndTheMasterCheck)
 {
     ScratchDir scratch;
+    // Pink noise, a natural balance in which the boost alone stands out; independent in each channel,
+    // so the correlation meter moves too.
     juce::AudioBuffer<float> loud(2, (int)(3.0 * kRate));
-    testsignals::fillNoise(loud, 0.7f, 5);
-    const auto input = scratch.dir.getChildFile("loud.wav");
+    for (int ch = 0; ch < 2; ++ch)
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(input.createOutputStream().release(), kRate, 2, 24, {}, 0));
-        ASSERT_NE(writer, nullptr);
-        writer->writeFromAudioSampleBuffer(loud, 0, loud.getNumSamples());
+        juce::AudioBuffer<float> channel(loud.getArrayOfWritePointers() + ch, 1, loud.getNumSamples());
+        testsignals::PinkNoise(2.5f, 5 + ch).fill(channel);
     }
+    const auto input = writeWav(scratch.dir.getChildFile("loud.wav"), loud, 32);
     // Band 1 (id b0) a strong Bell on the low mids, every other band off.
     juce::String xml = "<KELVO_EQ><PARAM id=\"b0_on\" value=\"1\"/><PARAM id=\"b0_type\" value=\"0\"/>"
                        "<PARAM id=\"b0_freq\" value=\"290\"/><PARAM id=\"b0_gain\" value=\"14\"/>"
@@ -613,6 +617,79 @@ TEST(RenderTool, ReportsLoudnessAsTextAndJson)
     const auto listing = runTool({"--list-presets"});
     EXPECT_EQ(listing.exitCode, 0);
     EXPECT_TRUE(listing.output.startsWith("Vocal:\n  Vocal Clarity")) << listing.output;
+}
+
+// The report's mix-problem findings for the whole file, as text and JSON: pink noise is clean in every
+// zone; rendered through a +9 dB Bell at 300 Hz it shows MUD's excess alone; an anti-phase file gets the
+// phase message, and a silent one has no zone loud enough to judge.
+TEST(RenderTool, ReportsMixProblemsAsTextAndJson)
+{
+    ScratchDir scratch;
+    juce::AudioBuffer<float> pink(2, (int)(6 * kRate));
+    testsignals::PinkNoise(0.5f, 31).fill(pink);
+    const auto input = writeWav(scratch.dir.getChildFile("pink.wav"), pink);
+
+    auto run = runTool({"--analyze", "--json", input.getFullPathName()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto problems = juce::JSON::parse(run.output)["mix_problems"];
+    const char* const names[] = {"SUB", "BOOM", "MUD", "BOX", "HARSH", "SIBIL"};
+    ASSERT_EQ(problems["zones"].size(), 6) << run.output;
+    for (int z = 0; z < 6; ++z)
+    {
+        const auto& zone = problems["zones"][z];
+        EXPECT_EQ(zone["zone"].toString(), names[z]);
+        EXPECT_EQ((int)zone["level"], 0) << names[z];
+        EXPECT_EQ(zone["finding"].toString(), "ok") << names[z];
+        EXPECT_NEAR((double)zone["excess_db"], 0.0, 1.5) << names[z];
+    }
+    EXPECT_EQ(problems["phase_balance"]["message"].toString(), "PHASE OK");
+    EXPECT_EQ((int)problems["phase_balance"]["level"], 0);
+
+    const auto state = scratch.dir.getChildFile("mud.xml");
+    state.replaceWithText("<KELVO_EQ><PARAM id=\"b0_on\" value=\"1\"/><PARAM id=\"b0_type\" value=\"0\"/>"
+                          "<PARAM id=\"b0_freq\" value=\"300\"/><PARAM id=\"b0_gain\" value=\"9\"/>"
+                          "<PARAM id=\"b0_q\" value=\"1.4\"/><PARAM id=\"b1_on\" value=\"0\"/>"
+                          "<PARAM id=\"b2_on\" value=\"0\"/></KELVO_EQ>");
+    const auto output = scratch.dir.getChildFile("out.wav").getFullPathName();
+    run = runTool({"--report", "--json", "--state", state.getFullPathName(), input.getFullPathName(), output});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    problems = juce::JSON::parse(run.output)["mix_problems"];
+    for (int z = 0; z < 6; ++z)
+        EXPECT_EQ((int)problems["zones"][z]["level"], z == 2 ? 1 : 0) << names[z] << run.output;
+    EXPECT_EQ(problems["zones"][2]["finding"].toString(), "watch");
+    EXPECT_GT((double)problems["zones"][2]["excess_db"], 5.0);
+    EXPECT_LT((double)problems["zones"][2]["excess_db"], 8.0);
+
+    run = runTool({"--report", "--state", state.getFullPathName(), input.getFullPathName(), output});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto lines = juce::StringArray::fromLines(run.output);
+    const int heading = lines.indexOf("Mix problems (level above a pink balance):");
+    ASSERT_GE(heading, 0) << run.output;
+    for (int z = 0; z < 6; ++z)
+    {
+        const auto& line = lines[heading + 1 + z];
+        EXPECT_TRUE(line.startsWith("  " + juce::String(names[z]).paddedRight(' ', 22))) << line;
+        EXPECT_TRUE(line.endsWith(z == 2 ? " dB   watch" : " dB   ok")) << line;
+    }
+    EXPECT_EQ(lines[heading + 7], "  Phase and balance     PHASE OK");
+
+    juce::AudioBuffer<float> antiPhase(pink);
+    antiPhase.applyGain(1, 0, antiPhase.getNumSamples(), -1.0f);
+    run = runTool({"--analyze", writeWav(scratch.dir.getChildFile("anti.wav"), antiPhase).getFullPathName()});
+    EXPECT_TRUE(run.output.contains("\n  Phase and balance     PHASE RISK -1.00 (problem)\n")) << run.output;
+
+    juce::AudioBuffer<float> silence(1, (int)kRate);
+    silence.clear();
+    const auto silent = writeWav(scratch.dir.getChildFile("silent.wav"), silence, 16);
+    run = runTool({"--analyze", "--json", silent.getFullPathName()});
+    problems = juce::JSON::parse(run.output)["mix_problems"];
+    for (int z = 0; z < 6; ++z)
+    {
+        EXPECT_TRUE(problems["zones"][z]["excess_db"].isVoid()) << names[z] << run.output;
+        EXPECT_EQ(problems["zones"][z]["finding"].toString(), "too quiet") << names[z];
+    }
+    run = runTool({"--analyze", silent.getFullPathName()});
+    EXPECT_TRUE(run.output.contains("\n  SUB                   -         too quiet\n")) << run.output;
 }
 
 namespace

@@ -3,7 +3,7 @@
 
 Usage (inside an X server, e.g. xvfb-run): editor_audio_window_test.py HOST_EXE OUTPUT_DIR
 
-The host plays swelling stereo noise through a strong low-mid Bell, so the output clips and the problem
+The host plays swelling stereo pink noise through a strong low-mid Bell, so the output clips and the problem
 bar flags MUD. Two screenshots of the meter panel a moment apart must differ (the meters move) and show
 lit segments; a real click on the flagged MUD marker must add the corrective Bell at the first free band,
 select it and leave one "Add Band" undo step. Then the window is closed as a window manager closes it and

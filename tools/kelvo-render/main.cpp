@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 #include "EditorScreenshot.h"
-#include "LoudnessSummary.h"
+#include "FileReport.h"
 #include "RenderSettings.h"
 #include "Renderer.h"
 #include "plugin/ExternalText.h"
@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
 
     if (options.analyze)
     {
-        LoudnessReport report;
+        FileReport report;
         juce::String error;
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(options.input);
         if (!measureFile(file, report, error))
@@ -72,8 +72,8 @@ int main(int argc, char* argv[])
             std::cerr << "kelvo-render: error: " << error << std::endl;
             return 1;
         }
-        std::cout << (options.json ? formatLoudnessJson(file.getFullPathName(), report)
-                                   : formatLoudnessText(file.getFileName(), report))
+        std::cout << (options.json ? formatReportJson(file.getFullPathName(), report)
+                                   : formatReportText(file.getFileName(), report))
                   << std::endl;
         return 0;
     }
@@ -128,7 +128,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    LoudnessReport report;
+    FileReport report;
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
     if (!measureFile(output, report, error))
     {
@@ -136,8 +136,9 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (options.json)
-        std::cout << formatLoudnessJson(output.getFullPathName(), report) << std::endl;
+        std::cout << formatReportJson(output.getFullPathName(), report) << std::endl;
     else
-        std::cout << formatSummary(options, summary) << "\n" << formatLoudnessText(output.getFileName(), report);
+        std::cout << formatSummary(options, summary) << "\n"
+                  << formatReportText(output.getFileName(), report);
     return 0;
 }

@@ -121,6 +121,34 @@ int GraphInteraction::addBellAt(juce::Point<float> position, double frequency, d
     return band;
 }
 
+int GraphInteraction::bandThatIsBell(double frequency, double gainDb, double q) const
+{
+    // Compared as the parameters store them, so the float round trip of a write (and any snapping to
+    // the parameter's steps) still matches, while a band nudged by hand no longer does.
+    const auto holds = [this](int band, const char* key, double value)
+    {
+        const auto* parameter = state.getParameter(KelvoEQAudioProcessor::bandID(band, key));
+        return parameter != nullptr &&
+               std::abs(parameter->getValue() - parameter->convertTo0to1((float)value)) < 1.0e-4f;
+    };
+    for (int band = 0; band < kNumBands; ++band)
+        if (bandValue(band, "on") > 0.5f && (int)bandValue(band, "type") == 0 &&
+            holds(band, "freq", frequency) && holds(band, "gain", gainDb) && holds(band, "q", q))
+            return band;
+    return -1;
+}
+
+int GraphInteraction::selectOrAddBellAt(juce::Point<float> position, double frequency, double gainDb,
+                                        double q)
+{
+    const int existing = bandThatIsBell(frequency, gainDb, q);
+    if (existing < 0)
+        return addBellAt(position, frequency, gainDb, q);
+    finishEdits();
+    setSelectedBand(existing);
+    return existing;
+}
+
 void GraphInteraction::setSelectedBand(int band)
 {
     selectedBand = validBand(band);

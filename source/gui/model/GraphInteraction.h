@@ -68,6 +68,10 @@ public:
     int addBandAt(juce::Point<float> position);
     /** Adds a Bell with the given settings at the lowest free band and selects it (one undo step). */
     int addBellAt(juce::Point<float> position, double frequency, double gainDb, double q);
+    /** Selects the lowest enabled band that already is this Bell (its type, frequency, gain and Q as the
+        parameters hold them after addBellAt), writing nothing; otherwise adds it as addBellAt does. The
+        band, or -1 when none matched and all bands are in use. */
+    int selectOrAddBellAt(juce::Point<float> position, double frequency, double gainDb, double q);
     void setSelectedBand(int band);
 
     struct DownResult
@@ -111,6 +115,7 @@ private:
     void dragBands(juce::Point<float> position);
     void finishEdits();
     int firstFreeBand() const;
+    int bandThatIsBell(double frequency, double gainDb, double q) const;
     /** Enables the lowest free band at the position, then lets `shape` write more, all one undo step. */
     int addBand(juce::Point<float> position, const std::function<void(ParameterEdit&, int band)>& shape);
     void writeNewBand(ParameterEdit& edit, int band, juce::Point<float> position);

@@ -437,3 +437,34 @@ TEST_F(GraphInteractionTest, ProblemZoneAddsASelectedBellInTheFirstFreeBand)
     EXPECT_EQ(graph.getSelectedBand(), 1);
     EXPECT_EQ(undo.getUndoDescriptions(), juce::StringArray{"Add Band"});
 }
+
+// A further click on a zone whose Bell is already in place selects that band and writes nothing, so two
+// clicks never stack two corrections. A band that is no longer exactly that Bell (reshaped by hand, of
+// another type, or switched off, as undoing the add does) is not the zone's: the click adds a fresh one.
+TEST_F(GraphInteractionTest, ProblemZoneSelectsTheBellItAlreadyPlaced)
+{
+    const juce::Point<float> marker{mapping().xForFrequency(300.0), mapping().yForLevel(-3.0)};
+    auto click = [&] { return graph.selectOrAddBellAt(marker, 300.0, -3.0, 1.4); };
+    ASSERT_EQ(click(), 0);
+    ASSERT_EQ(undo.getUndoDescriptions(), juce::StringArray{"Add Band"});
+    graph.setSelectedBand(7);
+    const auto before = snapshot();
+
+    EXPECT_EQ(click(), 0);
+    EXPECT_EQ(graph.getSelectedBand(), 0);
+    EXPECT_TRUE(sameValues(snapshot(), before));
+    EXPECT_EQ(undo.getUndoDescriptions(), juce::StringArray{"Add Band"});
+
+    // Another zone's Bell goes beside it.
+    EXPECT_EQ(graph.selectOrAddBellAt(marker, 500.0, -3.0, 1.6), 1);
+
+    hostSetBand(0, "gain", -4.5f);
+    EXPECT_EQ(click(), 2);
+    hostSetBand(2, "type", 5.0f); // a Notch now
+    EXPECT_EQ(click(), 3);
+    ASSERT_TRUE(undo.undo());
+    ASSERT_LT(band(3, "on"), 0.5f);
+    EXPECT_EQ(click(), 3);
+    EXPECT_GT(band(3, "on"), 0.5f);
+    EXPECT_EQ(click(), 3);
+}

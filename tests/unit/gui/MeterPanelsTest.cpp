@@ -46,6 +46,14 @@ Programme loudNoise(float amplitude)
     return [amplitude](juce::AudioBuffer<float>& b, juce::int64 start) { testsignals::fillNoise(b, amplitude, start + 1); };
 }
 
+/** Pink noise, the same on both channels: a programme with a natural balance, which the mix-problem
+    detector finds nothing wrong with. */
+Programme pinkNoise(float amplitude)
+{
+    auto noise = std::make_shared<testsignals::PinkNoise>(amplitude, 1);
+    return [noise](juce::AudioBuffer<float>& b, juce::int64) { noise->fill(b); };
+}
+
 /** The same noise on both channels, the right one inverted when `antiPhase`. */
 Programme monoNoise(float amplitude, bool antiPhase)
 {
@@ -332,7 +340,8 @@ TEST(MasterCheckPanel, VerdictsInTheirColoursAtTheDefaultSize)
 }
 
 // The whole editor at its default size with everything live: a loud programme with a clip and a boost
-// that flags MUD, the master check open with mixed verdicts; then a click on the flagged zone.
+// that flags MUD, the master check open with mixed verdicts; then a click on the flagged zone, and a
+// second one, which selects the band the first placed.
 TEST(EditorPanels, LiveEditorWithProblemBarAndMasterCheck)
 {
     juce::StringPairArray mud;
@@ -347,7 +356,7 @@ TEST(EditorPanels, LiveEditorWithProblemBarAndMasterCheck)
     editor.setSize(1400, 820);
     auto& graph = editor.getGraph();
     int ticks = 0;
-    play(*processor, 3.0, loudNoise(0.7f), [&] {
+    play(*processor, 3.0, pinkNoise(1.5f), [&] {
         editor.getMeterPanel().timerCallback();
         if (++ticks % 3 == 0)
             graph.analyseProblems();
@@ -413,6 +422,12 @@ TEST(EditorPanels, LiveEditorWithProblemBarAndMasterCheck)
     processor->removeListener(&gestures);
 
     EXPECT_EQ(processor->undoManager.getUndoDescription(), "Add Band");
+
+    // A second click, before the cut has cleared the flag, selects that band rather than stacking another.
+    graph.setSelectedBand(0);
+    ASSERT_TRUE(graph.clickProblemBar({geo.xForFreq(300.0f), geo.h - 32.0f}));
+    EXPECT_EQ(graph.selectedBand, 1);
+    EXPECT_LT(processor->apvts.getRawParameterValue(KelvoEQAudioProcessor::bandID(2, "on"))->load(), 0.5f);
     processor->undoManager.undo();
     EXPECT_LT(value("on"), 0.5f);
     EXPECT_FALSE(processor->undoManager.canUndo());

@@ -1,6 +1,7 @@
-#include "LoudnessSummary.h"
+#include "FileReport.h"
 #include "AudioFileGuard.h"
 #include "analysis/MasterCheck.h"
+#include "analysis/MixProblemReport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,19 +17,78 @@ juce::String level(float value, const char* unit)
     return exists(value) ? juce::String(value, 1) + " " + unit : juce::String("-inf ") + unit;
 }
 
+// Rounded to 0.01 so the JSON reads like the text report rather than float noise.
+juce::var jsonNumber(double value)
+{
+    return juce::var(std::round(value * 100.0) / 100.0);
+}
+
 juce::var jsonLevel(float value)
 {
-    // Rounded to 0.01 so the JSON reads like the text report rather than float noise.
-    return exists(value) ? juce::var(std::round(value * 100.0) / 100.0) : juce::var();
+    return exists(value) ? jsonNumber(value) : juce::var();
+}
+
+juce::String row(const juce::String& name, const juce::String& value)
+{
+    return "  " + name.paddedRight(' ', 22) + value + "\n";
+}
+
+/** The word for a finding: a zone's or the phase and balance level, or a zone too quiet to judge. */
+juce::String findingWord(int level, bool wasJudged = true)
+{
+    if (!wasJudged)
+        return "too quiet";
+    return level >= 2 ? "problem" : level == 1 ? "watch" : "ok";
+}
+
+bool judged(const ProblemZone& zone)
+{
+    return std::isfinite(zone.excessDb);
+}
+
+juce::String mixProblemsText(const MixProblemDetector& problems)
+{
+    juce::String text = "Mix problems (level above a pink balance):\n";
+    for (const auto& zone : problems.getZones())
+    {
+        // Adding 0 turns a -0.0 from rounding into 0.0, which then reads +0.0.
+        const float shown = std::round(zone.excessDb * 10.0f) / 10.0f + 0.0f;
+        const auto excess = judged(zone) ? (shown >= 0.0f ? "+" : "") + juce::String(shown, 1) + " dB" : juce::String("-");
+        text << row(zone.name, excess.paddedRight(' ', 10) + findingWord(zone.level, judged(zone)));
+    }
+    const int level = problems.getWarningLevel();
+    text << row("Phase and balance",
+                problems.getWarningText() + (level > 0 ? " (" + findingWord(level) + ")" : juce::String()));
+    return text;
+}
+
+juce::var mixProblemsJson(const MixProblemDetector& problems)
+{
+    juce::Array<juce::var> zones;
+    for (const auto& zone : problems.getZones())
+    {
+        auto* z = new juce::DynamicObject();
+        z->setProperty("zone", juce::String(zone.name));
+        z->setProperty("level", zone.level);
+        z->setProperty("finding", findingWord(zone.level, judged(zone)));
+        z->setProperty("excess_db", judged(zone) ? jsonNumber(zone.excessDb) : juce::var());
+        zones.add(juce::var(z));
+    }
+    auto* stereo = new juce::DynamicObject();
+    stereo->setProperty("message", problems.getWarningText());
+    stereo->setProperty("level", problems.getWarningLevel());
+    stereo->setProperty("finding", findingWord(problems.getWarningLevel()));
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty("zones", zones);
+    root->setProperty("phase_balance", juce::var(stereo));
+    return juce::var(root);
 }
 } // namespace
 
-juce::String formatLoudnessText(const juce::String& label, const LoudnessReport& r)
+juce::String formatReportText(const juce::String& label, const FileReport& report)
 {
-    auto row = [](const juce::String& name, const juce::String& value) {
-        return "  " + name.paddedRight(' ', 22) + value + "\n";
-    };
-
+    const auto& r = report.loudness;
     juce::String text = "Loudness of " + label + ":\n";
     text << row("Integrated", level(r.integratedLufs, "LUFS"))
          << row("Loudness range", juce::String(r.loudnessRangeLu, 1) + " LU")
@@ -47,16 +107,16 @@ juce::String formatLoudnessText(const juce::String& label, const LoudnessReport&
              << "loudness " << (v.withinTarget ? "ok" : "off") << ", peak " << (v.belowCeiling ? "ok" : "over")
              << "\n";
     }
-    return text;
+    return text + mixProblemsText(report.problems);
 }
 
-juce::String formatLoudnessJson(const juce::String& file, const LoudnessReport& r)
+juce::String formatReportJson(const juce::String& file, const FileReport& report)
 {
+    const auto& r = report.loudness;
     auto* root = new juce::DynamicObject();
     root->setProperty("file", file);
     root->setProperty("integrated_lufs", jsonLevel(r.integratedLufs));
-    root->setProperty("loudness_range_lu", exists(r.integratedLufs) ? juce::var(std::round(r.loudnessRangeLu * 100.0) / 100.0)
-                                                                    : juce::var());
+    root->setProperty("loudness_range_lu", exists(r.integratedLufs) ? jsonNumber(r.loudnessRangeLu) : juce::var());
     root->setProperty("max_momentary_lufs", jsonLevel(r.maxMomentaryLufs));
     root->setProperty("max_short_term_lufs", jsonLevel(r.maxShortTermLufs));
     root->setProperty("true_peak_dbtp", jsonLevel(r.truePeakDbtp));
@@ -76,10 +136,11 @@ juce::String formatLoudnessJson(const juce::String& file, const LoudnessReport& 
         targets.add(juce::var(t));
     }
     root->setProperty("master_check", targets);
+    root->setProperty("mix_problems", mixProblemsJson(report.problems));
     return juce::JSON::toString(juce::var(root));
 }
 
-bool measureFile(const juce::File& file, LoudnessReport& report, juce::String& error)
+bool measureFile(const juce::File& file, FileReport& report, juce::String& error)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -120,6 +181,7 @@ bool measureFile(const juce::File& file, LoudnessReport& report, juce::String& e
 
     juce::AudioBuffer<float> audio((int)reader->numChannels, (int)reader->lengthInSamples);
     reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
-    report = LoudnessReport::measure(audio, reader->sampleRate);
+    report.loudness = LoudnessReport::measure(audio, reader->sampleRate);
+    report.problems = MixProblemReport::measure(audio, reader->sampleRate);
     return true;
 }
