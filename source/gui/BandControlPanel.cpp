@@ -175,16 +175,19 @@ BandControlPanel::BandControlPanel(KelvoEQAudioProcessor& p)
     datkKnob.setRange(0.1, 100.0, 0.1);
     drelKnob.setRange(10.0, 1000.0, 1.0);
 
-    anaSpeedKnob.setTooltip(
-        "Spectrum analyser ballistics: left = slow and smooth, right = fast and reactive.");
-    inGainKnob.setTooltip(
-        "Master input trim before the EQ. Set your gain staging here, then compare fairly with MATCH.");
-    outGainKnob.setTooltip("Master output trim after the EQ. Level match across the KELVO plugins here.");
-    dthrKnob.setTooltip(
-        "Threshold: the band starts pulling down once its own frequency content passes this level.");
-    dratKnob.setTooltip("Ratio: how hard the overshoot is compressed. 2:1 halves it.");
-    datkKnob.setTooltip("Attack: how fast the band reacts when the signal exceeds the threshold.");
-    drelKnob.setTooltip("Release: how fast the band recovers after the signal drops.");
+    const char* const tooltips[numKnobs]{
+        "",
+        "",
+        "",
+        "Spectrum analyser ballistics: left = slow and smooth, right = fast and reactive.",
+        "Master input trim before the EQ. Set your gain staging here, then compare fairly with MATCH.",
+        "Master output trim after the EQ. Level match across the KELVO plugins here.",
+        "Threshold: the band starts pulling down once its own frequency content passes this level.",
+        "Ratio: how hard the overshoot is compressed. 2:1 halves it.",
+        "Attack: how fast the band reacts when the signal exceeds the threshold.",
+        "Release: how fast the band recovers after the signal drops."};
+    for (int k = 0; k < numKnobs; ++k)
+        knobs[(size_t)k].slider->setTooltip(RotaryKnob::withGestureHint(tooltips[k]));
     inGainKnob.getProperties().set("bandColour", (juce::int64)accent.getARGB());
     outGainKnob.getProperties().set("bandColour", (juce::int64)accent.getARGB());
 
@@ -214,7 +217,8 @@ BandControlPanel::BandControlPanel(KelvoEQAudioProcessor& p)
         "Display tilt of the analyser. 4.5 dB/oct makes typical full mixes read roughly flat.");
 
     setUpToggle(soloButton, "solo", true);
-    setUpToggle(bandOffButton, "on", true);
+    // Lit while the band is off, as its text says; the parameter it writes still means "on".
+    setUpToggle(bandOffButton, "on", true, true);
     setUpToggle(dynamicButton, "dyn", true);
     setUpToggle(matchButton, "autoGain", false);
     dynamicButton.setTooltip(
@@ -272,7 +276,6 @@ float BandControlPanel::rawValue(const juce::String& id) const
 
 void BandControlPanel::styleKnob(juce::Slider& knob, juce::Label& caption, const juce::String& text)
 {
-    knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     knob.setColour(juce::Slider::textBoxTextColourId, KelvoColours::text);
     knob.setColour(juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
@@ -300,12 +303,20 @@ void BandControlPanel::wireKnob(int knobIndex)
             edits.write(parameterFor(knobIndex), (float)knobs[(size_t)knobIndex].slider->getValue());
         repaint();
     };
+    slider.onResetToDefault = [this, knobIndex]
+    {
+        edits.resetToDefault(parameterFor(knobIndex));
+        timerCallback();
+    };
 
     auto& box = *knob.valueBox;
     box.setFont(plainFont(11.0f));
     box.setColour(juce::Label::textColourId, KelvoColours::text);
     box.setJustificationType(juce::Justification::centred);
-    box.setEditable(false, true, false);
+    // One click types a value, as in the framework's own slider text boxes.
+    box.setEditable(true, false, false);
+    box.setMouseCursor(juce::MouseCursor::IBeamCursor);
+    box.setTooltip("Click to type a value.");
     box.onTextChange = [this, knobIndex]
     { enterValueText(knobIndex, knobs[(size_t)knobIndex].valueBox->getText()); };
     addAndMakeVisible(box);
@@ -342,14 +353,14 @@ void BandControlPanel::setUpChoiceBox(juce::ComboBox& box, const juce::StringArr
     addAndMakeVisible(box);
 }
 
-void BandControlPanel::setUpToggle(juce::TextButton& button, const char* key, bool bandKey)
+void BandControlPanel::setUpToggle(juce::TextButton& button, const char* key, bool bandKey, bool inverted)
 {
     button.setClickingTogglesState(true);
-    button.onClick = [this, &button, key, bandKey]
+    button.onClick = [this, &button, key, bandKey, inverted]
     {
         if (syncing)
             return;
-        edits.write(idFor(key, bandKey), button.getToggleState() ? 1.0f : 0.0f);
+        edits.write(idFor(key, bandKey), button.getToggleState() != inverted ? 1.0f : 0.0f);
         if (&button == &dynamicButton)
         {
             resized();
@@ -415,7 +426,7 @@ void BandControlPanel::timerCallback()
     setIndex(slopeBox, rawValue(idFor("slope", true)));
     setIndex(channelBox, rawValue(idFor("chan", true)));
     setToggle(soloButton, rawValue(idFor("solo", true)) > 0.5f);
-    setToggle(bandOffButton, rawValue(idFor("on", true)) > 0.5f);
+    setToggle(bandOffButton, rawValue(idFor("on", true)) <= 0.5f);
 
     const bool dynamic = rawValue(idFor("dyn", true)) > 0.5f;
     syncTypeSegments();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/RotaryKnob.h"
 #include "gui/model/ControlEdit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,8 +15,10 @@ class KelvoEQAudioProcessor;
 
     It only writes parameters, each user action as one named undo step inside change gestures
     (ControlEdit), and a 33 ms timer copies the parameters back into the controls so edits from the graph,
-    the host or a preset show here. The timer never moves a knob while one is being dragged. The value
-    under each knob is a box: double-click it and type a value ("1.5k", "-3 dB", "Q 2"). */
+    the host or a preset show here. The timer never moves a knob while one is being dragged. The knobs
+    take the editor's gestures (RotaryKnob): Shift-drag for fine steps, double-click or Ctrl/Alt-click for
+    the parameter's default. The value under each knob is a box: click it and type a value ("1.5k",
+    "-3 dB", "Q 2"). "BAND OFF" is lit while the band is off. */
 class BandControlPanel : public juce::Component, private juce::Timer
 {
 public:
@@ -34,7 +37,7 @@ public:
     /** The knobs in painting order: frequency, gain, Q, analyser, input, output, then the four dynamic
         ones; their parameter keys, and whether a key belongs to the selected band. */
     static constexpr int numKnobs = 10;
-    juce::Slider& getKnob(int index) noexcept { return *knobs[(size_t)index].slider; }
+    RotaryKnob& getKnob(int index) noexcept { return *knobs[(size_t)index].slider; }
     juce::Label& getValueBox(int index) noexcept { return *knobs[(size_t)index].valueBox; }
     /** The parameter a knob writes now (band knobs follow the selection). */
     juce::String parameterFor(int knobIndex) const;
@@ -57,7 +60,7 @@ public:
 private:
     struct Knob
     {
-        juce::Slider* slider;
+        RotaryKnob* slider;
         juce::Label* caption;
         juce::Label* valueBox;
         const char* key;
@@ -67,15 +70,16 @@ private:
     void styleKnob(juce::Slider&, juce::Label&, const juce::String& caption);
     void wireKnob(int knobIndex);
     void setUpChoiceBox(juce::ComboBox&, const juce::StringArray& items, const char* key, bool bandKey);
-    void setUpToggle(juce::TextButton&, const char* key, bool bandKey);
+    /** A toggle that writes its parameter: 1 when lit, or 0 when lit for an `inverted` toggle. */
+    void setUpToggle(juce::TextButton&, const char* key, bool bandKey, bool inverted = false);
     juce::String idFor(const char* key, bool bandKey) const;
     float rawValue(const juce::String& id) const;
     void syncTypeSegments();
     void showValueText(int knobIndex);
 
-    juce::Slider freqKnob, gainKnob, qKnob;
-    juce::Slider anaSpeedKnob, inGainKnob, outGainKnob;
-    juce::Slider dthrKnob, dratKnob, datkKnob, drelKnob;
+    RotaryKnob freqKnob, gainKnob, qKnob;
+    RotaryKnob anaSpeedKnob, inGainKnob, outGainKnob;
+    RotaryKnob dthrKnob, dratKnob, datkKnob, drelKnob;
     juce::ComboBox typeBox, slopeBox, channelBox;
     std::array<juce::TextButton, 8> typeSegments;
     juce::TextButton soloButton{"SOLO"}, bandOffButton{"BAND OFF"}, dynamicButton{"DYNAMIC"};

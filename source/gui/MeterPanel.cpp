@@ -77,7 +77,6 @@ void MeterPanel::buildControls()
     };
     addAndMakeVisible(phaseFixButton);
 
-    amountSlider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     amountSlider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 54, 14);
     if (auto* amount = processor.apvts.getParameter("phaseFixAmt"))
     {
@@ -86,12 +85,17 @@ void MeterPanel::buildControls()
     }
     amountSlider.textFromValueFunction = [](double v) { return phaseFixAmountText(v); };
     amountSlider.valueFromTextFunction = [](const juce::String& text) { return phaseFixAmountFromText(text); };
-    amountSlider.setTooltip("Correction depth in steps of 25%. 100% fully linearises the EQ's own phase rotation.");
+    amountSlider.setTooltip(RotaryKnob::withGestureHint(
+        "Correction depth in steps of 25%. 100% fully linearises the EQ's own phase rotation."));
     amountSlider.onDragStart = [this] { edits.dragStarted("phaseFixAmt"); };
     amountSlider.onDragEnd = [this] { edits.dragEnded(); };
     amountSlider.onValueChange = [this] {
         if (!syncing)
             edits.write("phaseFixAmt", (float)amountSlider.getValue());
+    };
+    amountSlider.onResetToDefault = [this] {
+        edits.resetToDefault("phaseFixAmt");
+        followParameters();
     };
     addAndMakeVisible(amountSlider);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/RotaryKnob.h"
 #include "gui/model/ControlEdit.h"
 #include "gui/model/MeterBallistics.h"
 #include "gui/model/MeterPanelLayout.h"
@@ -40,7 +41,7 @@ public:
 
     const MeterBallistics& getBallistics() const noexcept { return ballistics; }
     juce::TextButton& getPhaseFixButton() noexcept { return phaseFixButton; }
-    juce::Slider& getAmountSlider() noexcept { return amountSlider; }
+    RotaryKnob& getAmountSlider() noexcept { return amountSlider; }
     juce::TextButton& getModeButton(int k) { return modeButtons.at((size_t)k); }
     juce::TextButton& getPolarityButton(int k) { return polarityButtons.at((size_t)k); }
 
@@ -60,7 +61,7 @@ private:
     KelvoEQAudioProcessor& processor;
     ControlEdit edits;
     juce::TextButton phaseFixButton{"PHASE FIX"};
-    juce::Slider amountSlider;
+    RotaryKnob amountSlider;
     std::array<juce::TextButton, 3> modeButtons{juce::TextButton{"SAFE"}, juce::TextButton{"BAL"}, juce::TextButton{"STR"}};
     std::array<juce::TextButton, 3> polarityButtons{juce::TextButton{"OFF"}, juce::TextButton{"INV L"},
                                                     juce::TextButton{"INV R"}};

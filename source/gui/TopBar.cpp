@@ -30,11 +30,38 @@ struct Strip
         return right;
     }
 };
+/** Items go straight into the menu: "Default (Init)" and "Reset to Default" share their id on purpose. */
+void addMenuEntries(juce::PopupMenu& menu, const std::vector<Menu::Entry>& entries)
+{
+    for (const auto& entry : entries)
+    {
+        switch (entry.kind)
+        {
+        case Menu::Entry::Kind::separator:
+            menu.addSeparator();
+            break;
+        case Menu::Entry::Kind::heading:
+            menu.addSectionHeader(entry.text);
+            break;
+        case Menu::Entry::Kind::item:
+            menu.addItem(entry.id, entry.text);
+            break;
+        case Menu::Entry::Kind::subMenu:
+        {
+            juce::PopupMenu subMenu;
+            addMenuEntries(subMenu, entry.children);
+            menu.addSubMenu(entry.text, subMenu);
+            break;
+        }
+        }
+    }
+}
 } // namespace
 
 TopBar::TopBar(KelvoEQAudioProcessor& p, juce::File userPresetFolder)
     : processor(p), presets(p.apvts), userStore(std::move(userPresetFolder)),
-      actions(p.apvts, p.undoManager, presets), ab(p.apvts, p.undoManager), edits(p.apvts, p.undoManager),
+      actions(p.apvts, p.undoManager, presets, p.currentPreset), ab(p.apvts, p.undoManager, p.currentPreset),
+      edits(p.apvts, p.undoManager),
       logo(juce::ImageFileFormat::loadFrom(BinaryData::kelvologo_png, (size_t)BinaryData::kelvologo_pngSize))
 {
     onMessage = [](const juce::String& title, const juce::String& message)
@@ -63,10 +90,22 @@ TopBar::TopBar(KelvoEQAudioProcessor& p, juce::File userPresetFolder)
            {
                ab.switchSlot();
                abButton.setButtonText(ab.activeSlotName());
+               showPresetName();
            });
     button(copyButton, "Copy the current state into the other A/B slot.", [this] { ab.copyToOther(); });
-    button(undoButton, "Undo the last change.", [this] { processor.undoManager.undo(); });
-    button(redoButton, "Redo.", [this] { processor.undoManager.redo(); });
+    // Undoing a preset load or an A/B switch also brings back the name that went with it.
+    button(undoButton, "Undo the last change.",
+           [this]
+           {
+               processor.undoManager.undo();
+               showPresetName();
+           });
+    button(redoButton, "Redo.",
+           [this]
+           {
+               processor.undoManager.redo();
+               showPresetName();
+           });
     bypassButton.setClickingTogglesState(true);
     button(bypassButton, "True bypass with a click-free crossfade, for honest before/after listening.",
            [this]
@@ -154,48 +193,32 @@ void TopBar::rebuildPresetMenu()
     for (const auto& file : userFiles)
         userNames.add(UserPresetStore::nameOf(file));
 
+    const auto entries = Menu::buildMenu(factory, userNames);
+    presetCycle = Menu::presetCycle(entries);
+
     const juce::ScopedValueSetter<bool> quiet(syncing, true);
     presetBox.clear(juce::dontSendNotification);
-    // Items go straight into the menu: "Default (Init)" and "Reset to Default" share their id on purpose.
-    auto& menu = *presetBox.getRootMenu();
-    for (const auto& entry : Menu::buildMenu(factory, userNames))
-    {
-        switch (entry.kind)
-        {
-        case Menu::Entry::Kind::separator:
-            menu.addSeparator();
-            break;
-        case Menu::Entry::Kind::heading:
-            menu.addSectionHeader(entry.text);
-            break;
-        case Menu::Entry::Kind::item:
-            menu.addItem(entry.id, entry.text);
-            break;
-        }
-    }
+    addMenuEntries(*presetBox.getRootMenu(), entries);
     showPresetName();
+}
+
+int TopBar::getCurrentPresetId() const
+{
+    const auto& preset = processor.currentPreset.get();
+    if (preset.factoryIndex >= 0)
+        return preset.factoryIndex + 1;
+    const int user = preset.file == juce::File() ? -1 : userFiles.indexOf(preset.file);
+    return user >= 0 ? Menu::kFirstUserId + user : 0;
 }
 
 void TopBar::showPresetName()
 {
-    const int id = dirtyMarker.currentPresetId();
-    const auto name = id >= Menu::kFirstUserId && id < Menu::kResetId
-                          ? (userFiles[id - Menu::kFirstUserId].exists()
-                                 ? UserPresetStore::nameOf(userFiles[id - Menu::kFirstUserId])
-                                 : juce::String())
-                      : id >= 1 && id <= library.size() ? library.entry(id - 1).name
-                                                        : juce::String();
+    const auto text = processor.currentPreset.displayText();
     const juce::ScopedValueSetter<bool> quiet(syncing, true);
+    // With nothing named the box shows its "Presets" prompt.
     presetBox.setSelectedId(0, juce::dontSendNotification);
-    if (name.isNotEmpty())
-        presetBox.setText(Menu::DirtyMarker::displayText(name, dirtyMarker.isShownDirty()),
-                          juce::dontSendNotification);
-}
-
-void TopBar::presetLoaded(int menuId)
-{
-    dirtyMarker.presetLoaded(menuId, Menu::stateFingerprint(processor.apvts));
-    showPresetName();
+    if (text.isNotEmpty())
+        presetBox.setText(text, juce::dontSendNotification);
 }
 
 void TopBar::handlePresetChoice(int menuId)
@@ -213,15 +236,14 @@ void TopBar::handlePresetChoice(int menuId)
     else if (menuId >= Menu::kFirstUserId && menuId - Menu::kFirstUserId < userFiles.size())
     {
         const auto result = actions.loadFile(userFiles[menuId - Menu::kFirstUserId], "Load User Preset");
-        if (result.wasOk())
-            presetLoaded(menuId);
-        else
+        if (result.failed())
             report("Preset not loaded", result.getErrorMessage());
     }
     else if (menuId >= 1 && menuId <= library.size())
     {
-        if (actions.loadDocument(library.document(menuId - 1), "Load Factory Preset").wasOk())
-            presetLoaded(menuId);
+        const int index = menuId - 1;
+        actions.loadDocument(library.document(index), {library.entry(index).name, index, {}},
+                             "Load Factory Preset");
     }
     // The box shows the loaded preset's name (or "Presets"), never the action that was chosen.
     showPresetName();
@@ -229,7 +251,7 @@ void TopBar::handlePresetChoice(int menuId)
 
 void TopBar::stepPreset(int delta)
 {
-    const int id = Menu::step(dirtyMarker.currentPresetId(), delta, library.size(), userFiles.size());
+    const int id = Menu::step(getCurrentPresetId(), delta, presetCycle);
     if (id != 0)
         handlePresetChoice(id);
 }
@@ -242,6 +264,7 @@ juce::Result TopBar::loadPresetFile(const juce::File& file)
     const auto result = actions.loadFile(file, "Load Preset");
     if (result.failed())
         report("Preset not loaded", result.getErrorMessage());
+    showPresetName();
     return result;
 }
 
@@ -249,7 +272,12 @@ UserPresetStore::SaveOutcome TopBar::savePreset(const juce::String& name, bool o
 {
     const auto outcome = userStore.save(presets, name, overwriteConfirmed);
     if (outcome.status == UserPresetStore::SaveStatus::saved)
+    {
+        // What was saved is now what is loaded, under its new name.
+        auto& current = processor.currentPreset;
+        current.set(current.standingNow({UserPresetStore::nameOf(outcome.file), -1, outcome.file}), false);
         rebuildPresetMenu();
+    }
     else if (outcome.status != UserPresetStore::SaveStatus::needsConfirmation)
         report("Preset not saved", outcome.message);
     return outcome;
@@ -389,7 +417,7 @@ void TopBar::timerCallback()
     latencyLabel.setText(readout.text, juce::dontSendNotification);
     latencyLabel.setColour(juce::Label::textColourId, readout.warm ? warm : textDim);
 
-    if (dirtyMarker.currentPresetId() != 0 && dirtyMarker.update(Menu::stateFingerprint(processor.apvts)))
+    if (presetBox.getText() != processor.currentPreset.displayText())
         showPresetName();
 }
 

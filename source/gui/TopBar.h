@@ -20,6 +20,9 @@ class KelvoEQAudioProcessor;
     unsaved-changes dot, A/B, undo and redo, the processing mode and oversampling with the latency and CPU
     read-out, bypass, CHECK (the master check card) and SAVE.
 
+    The preset box shows the processor's CurrentPreset: the name of what is loaded (a preset, a file,
+    "Default (Init)", the name just saved as, the A/B slot's own), followed by a dot while it is edited.
+
     Every control acts through the parameters, one named undo step per action. The file actions (load,
     save, delete) are plain functions that report what happened; the dialogs that choose files, ask for
     names and confirm only call them, so the actions work and are tested without any dialog. */
@@ -36,7 +39,8 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
-    /** The 125 ms refresh: latency read-out, dirty marker and the controls that mirror parameters. */
+    /** The 125 ms refresh: latency read-out, the preset name and its dot, and the controls that mirror
+        parameters. */
     void timerCallback() override;
 
     // Preset menu.
@@ -44,7 +48,9 @@ public:
     /** Runs the action of a preset menu id (a preset, reset, or a dialog). */
     void handlePresetChoice(int menuId);
     void stepPreset(int delta);
-    int getCurrentPresetId() const noexcept { return dirtyMarker.currentPresetId(); }
+    /** The menu id of the current preset; 0 when it is none in the menu (nothing, "Default (Init)", a
+        file from elsewhere). */
+    int getCurrentPresetId() const;
     const juce::Array<juce::File>& getUserFiles() const noexcept { return userFiles; }
     int getFactoryCount() const noexcept { return library.size(); }
 
@@ -76,7 +82,6 @@ public:
 private:
     void syncModeSegments();
     void syncFromParameters();
-    void presetLoaded(int menuId);
     void showPresetName();
     void report(const juce::String& title, const juce::String& message);
     void confirmThen(const juce::String& title, const juce::String& question, const juce::String& button,
@@ -107,7 +112,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<juce::AlertWindow> nameDialog;
     juce::Array<juce::File> userFiles;
-    PresetBrowserModel::DirtyMarker dirtyMarker;
+    std::vector<int> presetCycle;
     bool syncing = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TopBar)

@@ -6,7 +6,7 @@
 class ABComparison::SwitchAction : public juce::UndoableAction
 {
 public:
-    SwitchAction(ABComparison& owner, Values leftBehind)
+    SwitchAction(ABComparison& owner, Slot leftBehind)
         : comparison(&owner), leavingB(owner.onB), previous(owner.slots[owner.onB ? 1 : 0]),
           stored(std::move(leftBehind))
     {
@@ -16,7 +16,7 @@ public:
     bool undo() override { return apply(previous, leavingB); }
 
 private:
-    bool apply(const Values& leavingSlot, bool nowOnB)
+    bool apply(const Slot& leavingSlot, bool nowOnB)
     {
         if (auto* owner = comparison.get())
         {
@@ -28,11 +28,12 @@ private:
 
     juce::WeakReference<ABComparison> comparison;
     bool leavingB;
-    Values previous, stored;
+    Slot previous, stored;
 };
 
-ABComparison::ABComparison(juce::AudioProcessorValueTreeState& stateToCompare, juce::UndoManager& undo)
-    : state(stateToCompare), undoManager(undo)
+ABComparison::ABComparison(juce::AudioProcessorValueTreeState& stateToCompare, juce::UndoManager& undo,
+                           CurrentPreset& preset)
+    : state(stateToCompare), undoManager(undo), currentPreset(preset)
 {
     slots[0] = slots[1] = capture();
 }
@@ -42,12 +43,14 @@ ABComparison::~ABComparison()
     masterReference.clear();
 }
 
-ABComparison::Values ABComparison::capture() const
+ABComparison::Slot ABComparison::capture() const
 {
-    Values values;
+    Slot slot;
     for (auto* parameter : state.processor.getParameters())
-        values.push_back(parameter->getValue());
-    return values;
+        slot.values.push_back(parameter->getValue());
+    slot.preset = currentPreset.get();
+    slot.edited = currentPreset.isEdited();
+    return slot;
 }
 
 void ABComparison::switchSlot()
@@ -56,11 +59,16 @@ void ABComparison::switchSlot()
     undoManager.perform(new SwitchAction(*this, capture()));
 
     const auto& incoming = slots[onB ? 1 : 0];
+    const auto& values = incoming.values;
     const auto& parameters = state.processor.getParameters();
-    for (int i = 0; i < parameters.size() && i < (int)incoming.size(); ++i)
+    for (int i = 0; i < parameters.size() && i < (int)values.size(); ++i)
         if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(parameters[i]))
-            if (parameter->getValue() != incoming[(size_t)i])
-                edit.setNormalised(parameter->paramID, incoming[(size_t)i]);
+            if (parameter->getValue() != values[(size_t)i])
+                edit.setNormalised(parameter->paramID, values[(size_t)i]);
+
+    // A slot left unedited is its preset as the parameters now stand, even where bringing the values back
+    // rounded one of them; an edited one still differs from its preset.
+    currentPreset.set(incoming.edited ? incoming.preset : currentPreset.standingNow(incoming.preset), true);
 }
 
 void ABComparison::copyToOther()

@@ -597,7 +597,10 @@ void KelvoEQAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void KelvoEQAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (!StateCodec::restore(apvts, data, sizeInBytes) || reconfigureCount.load() == 0)
+    if (!StateCodec::restore(apvts, data, sizeInBytes))
+        return;
+    currentPreset.stateRestored();
+    if (reconfigureCount.load() == 0)
         return; // not prepared yet: preparation builds the engine on the restored settings
 
     applyRestoredState();

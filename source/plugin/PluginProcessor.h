@@ -14,6 +14,7 @@
 #include "dsp/PolarityStage.h"
 #include "plugin/InstanceBus.h"
 #include "plugin/ParameterTables.h"
+#include "presets/CurrentPreset.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -85,6 +86,8 @@ public:
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
+    /** The preset the editor's preset box names; message thread only (see CurrentPreset). */
+    CurrentPreset currentPreset{apvts, undoManager};
 
     /** Publishes this instance's bands to the other instances and collects theirs; driven by the
         editor's timer on the message thread. Declared after the parameters it reads. */

@@ -47,12 +47,14 @@ juce::Result PresetActions::readPresetFile(const juce::File& file, juce::var& do
     return juce::Result::ok();
 }
 
-juce::Result PresetActions::loadDocument(const juce::var& document, const juce::String& undoName)
+juce::Result PresetActions::loadDocument(const juce::var& document, const CurrentPreset::Identity& preset,
+                                         const juce::String& undoName)
 {
     if (!document.isObject())
         return juce::Result::fail("The preset is not a JSON object.");
     ParameterEdit edit(state, undoManager, undoName);
     presets.applyJSON(document);
+    currentPreset.set(currentPreset.standingNow(preset), true);
     return juce::Result::ok();
 }
 
@@ -62,7 +64,7 @@ juce::Result PresetActions::loadFile(const juce::File& file, const juce::String&
     const auto read = readPresetFile(file, document);
     if (read.failed())
         return read;
-    return loadDocument(document, undoName);
+    return loadDocument(document, {file.getFileNameWithoutExtension(), -1, file}, undoName);
 }
 
 void PresetActions::resetToDefault()
@@ -73,4 +75,5 @@ void PresetActions::resetToDefault()
     for (int band = 0; band < kNumBands; ++band)
         for (const auto& [key, value] : kResetBandValues)
             edit.set(KelvoEQAudioProcessor::bandID(band, key), value);
+    currentPreset.set(currentPreset.standingNow({CurrentPreset::initName}), true);
 }

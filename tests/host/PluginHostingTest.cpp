@@ -3,13 +3,16 @@
 #include "PluginLoader.h"
 #include "dsp/AlignedOversampler.h"
 #include "plugin/InstanceBus.h"
+#include "RenderSettings.h"
 #include "Renderer.h"
+#include "StateFile.h"
 #include "TestSignals.h"
 #include "gui/GraphGeometry.h"
 #include "gui/KelvoColours.h"
 #include "gui/PluginEditor.h"
 #include "gui/model/MeterPanelLayout.h"
 #include "plugin/PluginProcessor.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -415,6 +418,50 @@ TEST(RenderTool, ScreenshotDrawsTheEditor)
         for (int x = 100; x < 1150; x += 2)
             changed += stillImage.getPixelAt(x, y) != renderedImage.getPixelAt(x, y) ? 1 : 0;
     EXPECT_GT(changed, 2000);
+}
+
+// The screenshot's preset box names the --preset it was drawn with: the settings reach the drawn editor
+// through the saved state, and the preset stays unedited on the way unless an option changes it.
+TEST(RenderTool, ScreenshotNamesItsPreset)
+{
+    ScratchDir scratch;
+    const auto file = scratch.dir.getChildFile("Bus Sketch.json");
+    {
+        KelvoEQAudioProcessor source;
+        ASSERT_TRUE(PresetManager(source.apvts).saveToFile(file, "Bus Sketch"));
+    }
+    const auto dot = juce::String(juce::CharPointer_UTF8(" \xe2\x80\xa2"));
+    const struct
+    {
+        juce::StringArray args;
+        juce::String shown; // empty: the box's "Presets" prompt
+    } cases[] = {
+        {{"--preset", "Vocal Clarity"}, "Vocal Clarity"},
+        {{"--preset", "Vocal Clarity", "--phase-fix", "1"}, "Vocal Clarity" + dot},
+        {{"--preset", file.getFullPathName()}, "Bus Sketch"},
+        {{"--phase-fix", "1"}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray args{"--screenshot", scratch.dir.getChildFile("shot.png").getFullPathName()};
+        args.addArray(c.args);
+        const auto parsed = parseRenderOptions(args);
+        ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+
+        // As the tool draws it (drawScreenshot).
+        juce::MemoryBlock state;
+        juce::String error;
+        CurrentPreset::Identity preset;
+        ASSERT_TRUE(buildRenderState(*parsed.options, state, error, &preset)) << error;
+        mergeParameterOverrides(state, parameterOverrides(*parsed.options));
+        KelvoEQAudioProcessor processor;
+        processor.setStateInformation(state.getData(), (int)state.getSize());
+        processor.currentPreset.set(preset, false);
+
+        KelvoEQAudioProcessorEditor editor(processor);
+        const auto text = editor.getTopBar().getPresetBox().getText();
+        EXPECT_EQ(text, c.shown) << args.joinIntoString(" ");
+    }
 }
 
 // After a render of a loud programme through a strong low-mid boost, the screenshot shows the end of it:

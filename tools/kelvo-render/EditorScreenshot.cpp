@@ -12,13 +12,16 @@ constexpr int kDrawBlock = 512;
 } // namespace
 
 std::unique_ptr<EditorScreenshot> EditorScreenshot::open(juce::AudioProcessor& processor, int width, int height,
-                                                         juce::String& error)
+                                                         const CurrentPreset::Identity& preset, juce::String& error)
 {
-    if (dynamic_cast<KelvoEQAudioProcessor*>(&processor) == nullptr)
+    auto* linked = dynamic_cast<KelvoEQAudioProcessor*>(&processor);
+    if (linked == nullptr)
     {
         error = "a screenshot needs the editor built into this tool";
         return nullptr;
     }
+    // With its dot where an option such as --phase-fix changed the preset.
+    linked->currentPreset.set(preset, false);
     std::unique_ptr<EditorScreenshot> shot(new EditorScreenshot(processor));
     shot->editor.reset(processor.createEditorIfNeeded());
     if (shot->editor == nullptr)
@@ -95,7 +98,8 @@ bool EditorScreenshot::write(const juce::File& png, juce::String& error)
 bool drawScreenshot(const RenderOptions& options, juce::String& error)
 {
     juce::MemoryBlock state;
-    if (!buildRenderState(options, state, error))
+    CurrentPreset::Identity preset;
+    if (!buildRenderState(options, state, error, &preset))
         return false;
     mergeParameterOverrides(state, parameterOverrides(options));
 
@@ -106,7 +110,8 @@ bool drawScreenshot(const RenderOptions& options, juce::String& error)
     // Preparing builds the engine on the final settings, so the curves show them without a glide.
     processor.prepareToPlay(kDrawRate, kDrawBlock);
 
-    auto shot = EditorScreenshot::open(processor, options.screenshotWidth, options.screenshotHeight, error);
+    auto shot =
+        EditorScreenshot::open(processor, options.screenshotWidth, options.screenshotHeight, preset, error);
     if (shot == nullptr)
         return false;
     if (options.masterCheck)

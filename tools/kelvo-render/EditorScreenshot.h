@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
+#include "presets/CurrentPreset.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
@@ -10,9 +11,10 @@
 class EditorScreenshot
 {
 public:
-    /** Opens the editor of the processor built into this tool; null with an error for any other. */
+    /** Opens the editor of the processor built into this tool; null with an error for any other. The
+        preset box names `preset` (see buildRenderState). */
     static std::unique_ptr<EditorScreenshot> open(juce::AudioProcessor& processor, int width, int height,
-                                                  juce::String& error);
+                                                  const CurrentPreset::Identity& preset, juce::String& error);
     ~EditorScreenshot();
 
     /** Opens the master check card over the graph, as the CHECK button does. */

@@ -16,16 +16,25 @@ bool applyPreset(KelvoEQAudioProcessor& processor, const juce::String& nameOrFil
     PresetManager presets(processor.apvts);
     const FactoryPresetLibrary library;
 
+    auto& current = processor.currentPreset;
     const int index = library.indexOf(nameOrFile);
     if (index >= 0)
-        return presets.applyJSON(library.document(index));
+    {
+        if (!presets.applyJSON(library.document(index)))
+            return false;
+        current.set(current.standingNow({library.entry(index).name, index, {}}), false);
+        return true;
+    }
 
     // Not a factory name: a preset file, if one exists at that path.
     const auto file = resolve(nameOrFile);
     if (file.existsAsFile())
     {
         if (presets.loadFromFile(file))
+        {
+            current.set(current.standingNow({file.getFileNameWithoutExtension(), -1, file}), false);
             return true;
+        }
         error = "preset file '" + file.getFullPathName() + "' is not a valid KELVO EQ preset";
         return false;
     }
@@ -40,7 +49,8 @@ bool applyPreset(KelvoEQAudioProcessor& processor, const juce::String& nameOrFil
 }
 } // namespace
 
-bool buildRenderState(const RenderOptions& options, juce::MemoryBlock& blob, juce::String& error)
+bool buildRenderState(const RenderOptions& options, juce::MemoryBlock& blob, juce::String& error,
+                      CurrentPreset::Identity* preset)
 {
     juce::MemoryBlock state;
     if (options.stateFile.isNotEmpty() && !loadStateFile(resolve(options.stateFile), state, error))
@@ -58,6 +68,8 @@ bool buildRenderState(const RenderOptions& options, juce::MemoryBlock& blob, juc
     if (!applyPreset(processor, options.preset, error))
         return false;
     processor.getStateInformation(blob);
+    if (preset != nullptr)
+        *preset = processor.currentPreset.get();
     return true;
 }
 

@@ -128,7 +128,8 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
     const int scChannels = scReader != nullptr ? (int)scReader->numChannels : 0;
 
     juce::MemoryBlock state;
-    if (!buildRenderState(options, state, error))
+    CurrentPreset::Identity preset;
+    if (!buildRenderState(options, state, error, &preset))
         return false;
     mergeParameterOverrides(state, parameterOverrides(options));
 
@@ -189,7 +190,8 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
     std::unique_ptr<EditorScreenshot> screenshot;
     if (options.screenshot.isNotEmpty())
     {
-        screenshot = EditorScreenshot::open(processor, options.screenshotWidth, options.screenshotHeight, error);
+        screenshot =
+            EditorScreenshot::open(processor, options.screenshotWidth, options.screenshotHeight, preset, error);
         if (screenshot == nullptr)
             return false;
         if (options.masterCheck)

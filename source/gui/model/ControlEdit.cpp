@@ -21,6 +21,16 @@ bool ControlEdit::write(const juce::String& parameterID, float plainValue)
     return ParameterEdit::setOnce(state, undoManager, undoNameFor(parameterID), parameterID, plainValue);
 }
 
+bool ControlEdit::resetToDefault(const juce::String& parameterID)
+{
+    dragEnded();
+    auto* parameter = state.getParameter(parameterID);
+    if (parameter == nullptr)
+        return false;
+    ParameterEdit edit(state, undoManager, "Reset " + parameter->getName(64));
+    return edit.setNormalised(parameterID, parameter->getDefaultValue());
+}
+
 void ControlEdit::dragEnded()
 {
     drag.reset();

@@ -4,8 +4,9 @@
 
 #include <memory>
 
-/** The writes of the band panel's and top bar's controls as undo steps: a knob drag is one step from grab
-    to release; a typed value, a wheel turn, a box choice or a click outside a drag is a step of its own.
+/** The writes of the editor's panel controls as undo steps: a knob drag is one step from grab to release;
+    a typed value, a wheel turn, a box choice, a reset to the default or a click outside a drag is a step
+    of its own.
     Every write sits inside the parameter's change gesture. Message thread only. */
 class ControlEdit
 {
@@ -19,6 +20,8 @@ public:
     void dragStarted(const juce::String& parameterID);
     /** Writes a plain value: into the open drag, or as a step of its own. */
     bool write(const juce::String& parameterID, float plainValue);
+    /** Sets the parameter to its default as a step of its own ("Reset " and its name); ends any drag. */
+    bool resetToDefault(const juce::String& parameterID);
     void dragEnded();
 
     /** While true the panel's sync leaves the knobs alone, so a dragged knob never jumps. */

@@ -1,5 +1,8 @@
 #include "gui/model/PresetBrowserModel.h"
+#include "presets/CurrentPreset.h"
 #include "presets/FactoryPresetLibrary.h"
+
+#include <algorithm>
 
 namespace PresetBrowserModel
 {
@@ -7,41 +10,57 @@ std::vector<Entry> buildMenu(const std::vector<FactoryPresetEntry>& factory,
                              const juce::StringArray& userNames)
 {
     using Kind = Entry::Kind;
-    std::vector<Entry> menu{
-        {Kind::item, kResetId, "Default (Init)"}, {Kind::separator, 0, {}}, {Kind::heading, 0, "FACTORY"}};
+    std::vector<Entry> menu{{Kind::item, kResetId, CurrentPreset::initName, {}},
+                            {Kind::separator, 0, {}, {}},
+                            {Kind::heading, 0, "FACTORY", {}}};
 
-    // The library's order decides the grouping: a heading wherever the category changes.
+    // One sub-menu per category, even where the library lists a category in more than one run.
+    const size_t firstCategory = menu.size();
     for (size_t i = 0; i < factory.size(); ++i)
     {
-        if (i == 0 || factory[i].category != factory[i - 1].category)
-            menu.push_back({Kind::heading, 0, factory[i].category});
-        menu.push_back({Kind::item, (int)i + 1, factory[i].name});
+        const auto& category = factory[i].category;
+        auto found = std::find_if(menu.begin() + (std::ptrdiff_t)firstCategory, menu.end(),
+                                  [&category](const Entry& entry) { return entry.text == category; });
+        if (found == menu.end())
+            found = menu.insert(menu.end(), {Kind::subMenu, 0, category, {}});
+        found->children.push_back({Kind::item, (int)i + 1, factory[i].name, {}});
     }
 
     if (!userNames.isEmpty())
     {
-        menu.push_back({Kind::separator, 0, {}});
-        menu.push_back({Kind::heading, 0, "USER"});
+        menu.push_back({Kind::separator, 0, {}, {}});
+        menu.push_back({Kind::heading, 0, "USER", {}});
         for (int j = 0; j < userNames.size(); ++j)
-            menu.push_back({Kind::item, kFirstUserId + j, userNames[j]});
+            menu.push_back({Kind::item, kFirstUserId + j, userNames[j], {}});
     }
 
-    menu.push_back({Kind::separator, 0, {}});
-    menu.push_back({Kind::item, kResetId, "Reset to Default"});
-    menu.push_back({Kind::item, kSaveId, "Save preset..."});
-    menu.push_back({Kind::item, kLoadFileId, "Load preset file..."});
+    menu.push_back({Kind::separator, 0, {}, {}});
+    menu.push_back({Kind::item, kResetId, "Reset to Default", {}});
+    menu.push_back({Kind::item, kSaveId, "Save preset...", {}});
+    menu.push_back({Kind::item, kLoadFileId, "Load preset file...", {}});
     if (!userNames.isEmpty())
-        menu.push_back({Kind::item, kDeleteId, "Delete a user preset..."});
+        menu.push_back({Kind::item, kDeleteId, "Delete a user preset...", {}});
     return menu;
 }
 
-int step(int currentId, int delta, int factoryCount, int userCount)
+std::vector<int> presetCycle(const std::vector<Entry>& menu)
 {
     std::vector<int> cycle;
-    for (int i = 1; i <= factoryCount; ++i)
-        cycle.push_back(i);
-    for (int j = 0; j < userCount; ++j)
-        cycle.push_back(kFirstUserId + j);
+    for (const auto& entry : menu)
+    {
+        if (entry.kind == Entry::Kind::subMenu)
+        {
+            const auto inside = presetCycle(entry.children);
+            cycle.insert(cycle.end(), inside.begin(), inside.end());
+        }
+        else if (entry.kind == Entry::Kind::item && entry.id >= 1 && entry.id < kResetId)
+            cycle.push_back(entry.id);
+    }
+    return cycle;
+}
+
+int step(int currentId, int delta, const std::vector<int>& cycle)
+{
     if (cycle.empty())
         return 0;
 
@@ -52,33 +71,5 @@ int step(int currentId, int delta, int factoryCount, int userCount)
 
     const int position = (int)(found - cycle.begin());
     return cycle[(size_t)(((position + delta) % n + n) % n)];
-}
-
-juce::uint64 stateFingerprint(juce::AudioProcessorValueTreeState& state)
-{
-    return (juce::uint64)state.copyState().toXmlString().hashCode64();
-}
-
-void DirtyMarker::presetLoaded(int id, juce::uint64 fingerprint)
-{
-    presetId = id;
-    cleanFingerprint = fingerprint;
-    shownDirty = false;
-}
-
-std::optional<bool> DirtyMarker::update(juce::uint64 fingerprint)
-{
-    if (presetId == 0)
-        return std::nullopt;
-    const bool dirty = fingerprint != cleanFingerprint;
-    if (dirty == shownDirty)
-        return std::nullopt;
-    shownDirty = dirty;
-    return dirty;
-}
-
-juce::String DirtyMarker::displayText(const juce::String& presetName, bool dirty)
-{
-    return dirty ? presetName + " " + juce::String::charToString((juce::juce_wchar)0x2022) : presetName;
 }
 } // namespace PresetBrowserModel

@@ -6,6 +6,7 @@
 #include "EditorInputSupport.h"
 #include "gui/BandControlPanel.h"
 #include "gui/KelvoColours.h"
+#include "plugin/ParameterEdit.h"
 
 using namespace editortest;
 
@@ -98,6 +99,10 @@ TEST_F(BandPanelTest, TypedValuesAreReadWithTheKnobsFormatAndEachIsOneStep)
     EXPECT_EQ(undoSteps(processor->undoManager)[0], "Change Band 3 Freq");
     // The box shows the value in its own format again.
     EXPECT_EQ(panel.getValueBox(freqKnob).getText(), "20.0 Hz");
+
+    // One click on a value opens it for typing, as in the framework's own slider boxes.
+    for (int k = 0; k < BandControlPanel::numKnobs; ++k)
+        EXPECT_TRUE(panel.getValueBox(k).isEditableOnSingleClick()) << k;
 }
 
 TEST_F(BandPanelTest, KnobDragIsOneGestureAndOneStepAndTheSyncLeavesItAlone)
@@ -184,9 +189,7 @@ TEST_F(BandPanelTest, SegmentsTogglesAndBoxesWriteOneStepEach)
     panel.getTypeSegment(5).onClick(); // the same type again changes nothing
     hostSet("b0_on", 0.0f);
     panel.timerCallback();
-    EXPECT_FALSE(panel.getBandOffButton().getToggleState()); // lit means the band is on
-    auto& bandOff = panel.getBandOffButton();
-    bandOff.setToggleState(true, juce::sendNotificationSync);
+    panel.getBandOffButton().setToggleState(false, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(value("b0_on"), 1.0f);
     panel.getSlopeBox().setSelectedItemIndex(6, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(value("b0_slope"), 6.0f);
@@ -202,4 +205,124 @@ TEST_F(BandPanelTest, SegmentsTogglesAndBoxesWriteOneStepEach)
     EXPECT_TRUE(processor->preAnalyzer.isFrozen() && processor->postAnalyzer.isFrozen());
     panel.getFreezeButton().setToggleState(false, juce::sendNotificationSync);
     EXPECT_FALSE(processor->preAnalyzer.isFrozen() || processor->postAnalyzer.isFrozen());
+}
+
+TEST_F(BandPanelTest, BandOffIsLitExactlyWhileTheBandIsOff)
+{
+    auto& bandOff = panel.getBandOffButton();
+    ASSERT_EQ(bandOff.getButtonText(), "BAND OFF");
+    const struct
+    {
+        int band;
+        float on;
+    } cases[] = {{0, 1.0f}, {0, 0.0f}, {7, 0.0f}, {7, 1.0f}};
+    for (const auto& c : cases)
+    {
+        const auto id = KelvoEQAudioProcessor::bandID(c.band, "on");
+        hostSet(id, c.on);
+        panel.setSelectedBand(c.band);
+        EXPECT_EQ(bandOff.getToggleState(), c.on < 0.5f) << id << " from the host";
+
+        // A click turns the band over, and the light follows it.
+        bandOff.triggerClick();
+        deliverPendingMessages();
+        EXPECT_EQ(value(id), 1.0f - c.on) << id << " clicked";
+        EXPECT_EQ(bandOff.getToggleState(), c.on > 0.5f) << id << " clicked";
+        panel.timerCallback();
+        EXPECT_EQ(bandOff.getToggleState(), c.on > 0.5f) << id << " after the sync";
+        EXPECT_EQ(processor->undoManager.getUndoDescription(), "Change Band " + juce::String(c.band + 1) + " On");
+    }
+}
+
+TEST_F(BandPanelTest, ShiftDragTurnsAKnobTenTimesFinerWithoutAJump)
+{
+    auto& knob = panel.getKnob(gainKnob);
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto gainAfter = [&](std::initializer_list<std::pair<float, bool>> moves)
+    {
+        hostSet("b0_gain", 0.0f);
+        panel.timerCallback();
+        // Moves up by each distance in turn, with or without Shift.
+        auto at = centre;
+        knob.mouseDown(mouseEvent(knob, at));
+        for (const auto& [distance, shift] : moves)
+        {
+            at = at.translated(0.0f, -distance);
+            const auto mods = shift ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                                         juce::ModifierKeys::shiftModifier)
+                                    : juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+            knob.mouseDrag(mouseEvent(knob, at, mods, 1, centre));
+        }
+        knob.mouseUp(mouseEvent(knob, at, {}, 1, centre));
+        return value("b0_gain");
+    };
+
+    const float plain = gainAfter({{50.0f, false}});
+    const float fine = gainAfter({{50.0f, true}});
+    EXPECT_NEAR(plain, 60.0f * 50.0f / RotaryKnob::fullRangePixels, 0.02f);
+    EXPECT_GT(fine, 0.0f);
+    EXPECT_NEAR(fine, plain * RotaryKnob::fineFactor, 0.02f);
+    // Shift pressed and let go in the middle of a drag changes the rate from there on, not the value.
+    EXPECT_NEAR(gainAfter({{25.0f, false}, {50.0f, true}, {25.0f, false}}), plain + fine, 0.03f);
+    EXPECT_NEAR(gainAfter({{50.0f, true}, {50.0f, false}}), fine + plain, 0.03f);
+}
+
+TEST_F(BandPanelTest, DoubleClickOrCtrlOrAltClickResetsAKnobAsOneStep)
+{
+    enum Gesture
+    {
+        doubleClickIt,
+        ctrlClick,
+        altClick
+    };
+    panel.setSelectedBand(5);
+    const struct
+    {
+        int knob;
+        const char* id;
+        float moved;
+        Gesture gesture;
+        const char* step;
+    } cases[] = {
+        {gainKnob, "b5_gain", 9.0f, doubleClickIt, "Reset Band 6 Gain"},
+        {freqKnob, "b5_freq", 5000.0f, ctrlClick, "Reset Band 6 Freq"},
+        {qKnob, "b5_q", 8.0f, altClick, "Reset Band 6 Q"},
+        {inGainKnob, "inGain", -6.0f, doubleClickIt, "Reset Input Gain"},
+        {anaSpeedKnob, "anaSpeed", 0.9f, ctrlClick, "Reset Analyzer Speed"},
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = processor->apvts.getParameter(c.id);
+        const float byDefault = parameter->convertFrom0to1(parameter->getDefaultValue());
+        ASSERT_NE(c.moved, byDefault) << c.id;
+        ParameterEdit::setOnce(processor->apvts, processor->undoManager, "Move", c.id, c.moved);
+        panel.timerCallback();
+
+        auto& knob = panel.getKnob(c.knob);
+        const auto centre = knob.getLocalBounds().getCentre().toFloat();
+        HostGestureCounter host;
+        processor->addListener(&host);
+        if (c.gesture == doubleClickIt)
+        {
+            // As the framework delivers one: two presses and releases, then the double click.
+            click(knob, centre);
+            knob.mouseDown(mouseEvent(knob, centre, juce::ModifierKeys::leftButtonModifier, 2));
+            knob.mouseUp(mouseEvent(knob, centre, {}, 2));
+            doubleClick(knob, centre);
+        }
+        else
+        {
+            click(knob, centre, c.gesture == ctrlClick ? juce::ModifierKeys::ctrlModifier
+                                                       : juce::ModifierKeys::altModifier);
+        }
+        processor->removeListener(&host);
+
+        EXPECT_NEAR(value(c.id), byDefault, std::abs(byDefault) * 1.0e-5f + 1.0e-6f) << c.id;
+        EXPECT_NEAR(knob.getValue(), byDefault, std::abs(byDefault) * 1.0e-5f + 1.0e-6f) << c.id;
+        EXPECT_EQ(host.changesOutsideGesture, 0) << c.id;
+        EXPECT_EQ(host.openGestures, 0) << c.id;
+        EXPECT_EQ(processor->undoManager.getUndoDescription(), c.step);
+        processor->undoManager.undo();
+        EXPECT_FLOAT_EQ(value(c.id), c.moved) << c.id << ": one undo brings the value back";
+    }
 }

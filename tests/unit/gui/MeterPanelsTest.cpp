@@ -2,6 +2,7 @@
 // processor's real meters fed by generated programmes, checked at the places and in the colours their
 // layout fixes, compared with reference pictures, and their edits checked as undo steps.
 
+#include "EditorInputSupport.h"
 #include "EditorTestSupport.h"
 #include "TestSignals.h"
 #include "gui/GraphGeometry.h"
@@ -294,6 +295,48 @@ TEST(MeterPanel, ControlsFollowAutomationAndWriteOneUndoStepEach)
     EXPECT_FALSE(f.panel->getPhaseFixButton().getToggleState());
     p.undoManager.undo();
     EXPECT_FLOAT_EQ(p.apvts.getRawParameterValue("phaseFixAmt")->load(), 0.5f);
+}
+
+TEST(MeterPanel, PhaseFixAmountTakesAStepPerShortDragAndResetsToItsDefault)
+{
+    // The editor at its smallest, default, maximised-standalone and largest sizes: a unit of the panel is
+    // anything from 0.75 to 2 pixels of the screen.
+    for (const auto& size : {juce::Point<int>(900, 525), juce::Point<int>(1400, 820), juce::Point<int>(1600, 936),
+                             juce::Point<int>(2400, 1400)})
+    {
+        auto processor = makeProcessor();
+        KelvoEQAudioProcessorEditor editor(*processor);
+        editor.setSize(size.x, size.y);
+        auto& meters = editor.getMeterPanel();
+        auto& amount = meters.getAmountSlider();
+        const float unitsPerPixel = 1.0f / meters.getTransform().mat00;
+        const auto amountNow = [&] { return processor->apvts.getRawParameterValue("phaseFixAmt")->load(); };
+        ASSERT_FLOAT_EQ(amountNow(), 0.5f);
+        processor->undoManager.clearUndoHistory();
+
+        const struct
+        {
+            float pixelsUp; // on the screen; negative is down
+            float expected;
+        } drags[] = {{40.0f, 0.75f},  {40.0f, 1.0f},  {-40.0f, 0.75f}, {-10.0f, 0.75f}, {-40.0f, 0.5f},
+                     {-40.0f, 0.25f}, {10.0f, 0.25f}, {-40.0f, 0.0f}};
+        int moved = 0;
+        for (const auto& d : drags)
+        {
+            const auto centre = amount.getLocalBounds().getCentre().toFloat();
+            drag(amount, centre, centre.translated(0.0f, -d.pixelsUp * unitsPerPixel));
+            EXPECT_FLOAT_EQ(amountNow(), d.expected) << size.x << " wide, " << d.pixelsUp << " px";
+            meters.timerCallback();
+            EXPECT_FLOAT_EQ((float)amount.getValue(), d.expected);
+            moved += std::abs(d.pixelsUp) > 20.0f ? 1 : 0;
+        }
+        // Each drag that moved it is one step, and a short nudge is none.
+        EXPECT_EQ(undoSteps(processor->undoManager).size(), moved) << size.x << " wide";
+
+        doubleClick(amount, amount.getLocalBounds().getCentre().toFloat());
+        EXPECT_FLOAT_EQ(amountNow(), 0.5f);
+        EXPECT_EQ(processor->undoManager.getUndoDescription(), "Reset Phase Fix Amount");
+    }
 }
 
 TEST(MasterCheckPanel, VerdictsInTheirColoursAtTheDefaultSize)

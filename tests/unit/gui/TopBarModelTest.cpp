@@ -1,73 +1,91 @@
 #include <gtest/gtest.h>
 
-#include "../plugin/EditTestSupport.h"
 #include "gui/model/LatencyReadout.h"
 #include "gui/model/PresetBrowserModel.h"
 #include "presets/FactoryPresetLibrary.h"
 
 using namespace PresetBrowserModel;
 
-TEST(PresetBrowserModel, StepsWrapOverFactoryThenUserPresets)
+namespace
 {
+/** A menu as one line: "--" a separator, "[x]" a heading, "x{...}" a sub-menu, "id text" an item. */
+juce::String describe(const std::vector<Entry>& menu)
+{
+    juce::StringArray lines;
+    for (const auto& entry : menu)
+        lines.add(entry.kind == Entry::Kind::separator ? juce::String("--")
+                  : entry.kind == Entry::Kind::heading ? "[" + entry.text + "]"
+                  : entry.kind == Entry::Kind::subMenu ? entry.text + "{" + describe(entry.children) + "}"
+                                                       : juce::String(entry.id) + " " + entry.text);
+    return lines.joinIntoString("|");
+}
+} // namespace
+
+TEST(PresetBrowserModel, StepsWrapOverTheCycle)
+{
+    const std::vector<int> factoryOnly{1, 2, 3, 4}, withUser{1, 3, 2, 7000, 7001}, none{}, userOnly{7000};
     const struct
     {
-        int current, delta, factory, user, expected;
+        int current, delta;
+        const std::vector<int>& cycle;
+        int expected;
     } cases[] = {
-        {1, -1, 60, 0, 60},   {60, 1, 60, 0, 1},       {0, 1, 60, 0, 1},     {0, -1, 60, 0, 60},
-        {60, 1, 60, 2, 7000}, {7001, 1, 60, 2, 1},     {1, -1, 60, 2, 7001}, {7000, -1, 60, 2, 60},
-        {8000, 1, 60, 2, 1},  {7005, -1, 60, 2, 7001}, {5, 0, 60, 0, 5},     {0, 1, 0, 0, 0},
-        {0, 1, 0, 1, 7000},   {7000, 1, 0, 1, 7000},   {3, 125, 60, 0, 8},   {3, -125, 60, 0, 58},
+        {1, -1, factoryOnly, 4},   {4, 1, factoryOnly, 1},  {0, 1, factoryOnly, 1},  {0, -1, factoryOnly, 4},
+        {3, 1, withUser, 2},       {2, 1, withUser, 7000},  {7001, 1, withUser, 1},  {1, -1, withUser, 7001},
+        {8000, 1, withUser, 1},    {7005, -1, withUser, 7001}, {3, 0, factoryOnly, 3}, {0, 1, none, 0},
+        {0, 1, userOnly, 7000},    {7000, 1, userOnly, 7000}, {3, 125, factoryOnly, 4}, {3, -125, factoryOnly, 2},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(step(c.current, c.delta, c.factory, c.user), c.expected)
-            << c.current << " " << c.delta << " " << c.factory << "+" << c.user;
+        EXPECT_EQ(step(c.current, c.delta, c.cycle), c.expected) << c.current << " " << c.delta;
 }
 
-TEST(PresetBrowserModel, MenuGroupsFactoryPresetsByCategoryAndListsUserPresets)
+TEST(PresetBrowserModel, MenuGroupsEachCategoryInOneSubMenuAndListsUserPresets)
 {
     const std::vector<FactoryPresetEntry> factory{
         {"One", "Vocals", {}}, {"Two", "Vocals", {}}, {"Three", "Drums", {}}, {"Four", "Vocals", {}}};
-    const auto describe = [](const std::vector<Entry>& menu)
-    {
-        juce::StringArray lines;
-        for (const auto& entry : menu)
-            lines.add(entry.kind == Entry::Kind::separator ? juce::String("--")
-                      : entry.kind == Entry::Kind::heading ? "[" + entry.text + "]"
-                                                           : juce::String(entry.id) + " " + entry.text);
-        return lines.joinIntoString("|");
-    };
 
-    EXPECT_EQ(
-        describe(buildMenu(factory, {"Mine", "Yours"})),
-        "8000 Default (Init)|--|[FACTORY]|[Vocals]|1 One|2 Two|[Drums]|3 Three|[Vocals]|4 Four|--|[USER]|"
-        "7000 Mine|7001 Yours|--|8000 Reset to Default|9002 Save preset...|9001 Load preset file...|"
-        "9003 Delete a user preset...");
+    const auto menu = buildMenu(factory, {"Mine", "Yours"});
+    EXPECT_EQ(describe(menu),
+              "8000 Default (Init)|--|[FACTORY]|Vocals{1 One|2 Two|4 Four}|Drums{3 Three}|--|[USER]|"
+              "7000 Mine|7001 Yours|--|8000 Reset to Default|9002 Save preset...|9001 Load preset file...|"
+              "9003 Delete a user preset...");
+    // Previous and next go through the presets as the menu shows them.
+    EXPECT_EQ(presetCycle(menu), (std::vector<int>{1, 2, 4, 3, 7000, 7001}));
     EXPECT_EQ(describe(buildMenu({}, {})), "8000 Default (Init)|--|[FACTORY]|--|8000 Reset to Default|9002 "
                                            "Save preset...|9001 Load preset file...");
 }
 
-TEST(PresetBrowserModel, DirtyMarkerFollowsTheStateAwayFromAndBackToTheLoadedPreset)
+TEST(PresetBrowserModel, TheFactoryLibraryNeedsNoScrolling)
 {
-    EditFixtureState fixture;
-    FactoryPresetLibrary library;
-    DirtyMarker marker;
-    auto& state = fixture.state;
+    const FactoryPresetLibrary library;
+    std::vector<FactoryPresetEntry> factory;
+    for (int i = 0; i < library.size(); ++i)
+        factory.push_back(library.entry(i));
+    const auto menu = buildMenu(factory, {});
 
-    EXPECT_FALSE(marker.update(stateFingerprint(state)).has_value()); // nothing loaded: never dirty
-    marker.presetLoaded(3, stateFingerprint(state));
-    EXPECT_FALSE(marker.update(stateFingerprint(state)).has_value());
-
-    const float gain = fixture.band(2, "gain");
-    fixture.hostSetBand(2, "gain", 4.5f);
-    EXPECT_EQ(marker.update(stateFingerprint(state)), std::optional<bool>(true));
-    EXPECT_FALSE(marker.update(stateFingerprint(state)).has_value()); // shown already
-    EXPECT_EQ(DirtyMarker::displayText("Vocal Clarity", true),
-              juce::String(juce::CharPointer_UTF8("Vocal Clarity \xe2\x80\xa2")));
-
-    fixture.hostSetBand(2, "gain", gain);
-    EXPECT_EQ(marker.update(stateFingerprint(state)), std::optional<bool>(false));
-    EXPECT_EQ(DirtyMarker::displayText("Vocal Clarity", false), "Vocal Clarity");
-    EXPECT_EQ(marker.currentPresetId(), 3);
+    juce::StringArray categories;
+    size_t presets = 0, longest = 0;
+    const Entry* genre = nullptr;
+    for (const auto& entry : menu)
+        if (entry.kind == Entry::Kind::subMenu)
+        {
+            categories.add(entry.text);
+            presets += entry.children.size();
+            longest = std::max(longest, entry.children.size());
+            if (entry.text == "Genre")
+                genre = &entry;
+        }
+    EXPECT_EQ(categories.joinIntoString("|"), "Vocal|Drums|Bass|Synth|Master|Problem Solver|Genre|Quick Start|"
+                                              "KELVO Signature|Mid-Side|Instrument|Dialogue|Sound Design");
+    EXPECT_EQ(presets, 60u);
+    EXPECT_LE(longest, 9u);
+    ASSERT_NE(genre, nullptr);
+    EXPECT_EQ(describe(genre->children), "28 UK Bass Drop|29 House Master Bus|30 EDM Festival Ready|"
+                                         "51 Tech House Pump Prep|52 DnB Low End Discipline|53 UK Bass Weight|"
+                                         "54 Hip Hop Vocal Seat|55 Pop Sheen|56 Rock Bus Glue Cut");
+    // After the last of the first "Genre" run comes the first of the second, as in the menu.
+    EXPECT_EQ(step(30, 1, presetCycle(menu)), 51);
+    EXPECT_EQ(step(56, 1, presetCycle(menu)), 31);
 }
 
 TEST(LatencyReadout, EveryModeAndFactor)

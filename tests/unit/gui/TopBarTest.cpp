@@ -6,6 +6,7 @@
 #include "EditorInputSupport.h"
 #include "gui/KelvoColours.h"
 #include "gui/TopBar.h"
+#include "plugin/ParameterEdit.h"
 
 using namespace editortest;
 
@@ -77,31 +78,73 @@ TEST_F(TopBarTest, PreviousAndNextWrapOverFactoryAndUserPresets)
     bar.getNextButton().onClick();
     EXPECT_EQ(bar.getCurrentPresetId(), 1);
 
-    ASSERT_EQ(bar.savePreset("Mine", false).status, UserPresetStore::SaveStatus::saved);
     ASSERT_EQ(bar.savePreset("Yours", false).status, UserPresetStore::SaveStatus::saved);
+    ASSERT_EQ(bar.savePreset("Mine", false).status, UserPresetStore::SaveStatus::saved);
     ASSERT_EQ(bar.getUserFiles().size(), 2);
-    bar.getPrevButton().onClick();
+    EXPECT_EQ(bar.getCurrentPresetId(), 7000); // what was saved is what is loaded: "Mine", listed first
+    bar.getNextButton().onClick();
     EXPECT_EQ(bar.getCurrentPresetId(), 7001);
     EXPECT_EQ(bar.getPresetBox().getText(), "Yours");
     bar.getNextButton().onClick();
     EXPECT_EQ(bar.getCurrentPresetId(), 1);
+    bar.getPrevButton().onClick();
+    EXPECT_EQ(bar.getCurrentPresetId(), 7001);
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
 
-TEST_F(TopBarTest, DotMarksUnsavedChangesAndGoesWhenTheyAreUndone)
+TEST_F(TopBarTest, ThePresetBoxNamesWhatIsLoadedAndDotsItWhenEdited)
 {
-    bar.handlePresetChoice(5);
-    const auto name = bar.getPresetBox().getText();
-    ASSERT_TRUE(name.isNotEmpty());
-    EXPECT_FALSE(name.endsWith(kDot));
+    const auto edit = [this](const char* id, float plain)
+    { ParameterEdit::setOnce(processor->apvts, processor->undoManager, "Edit", id, plain); };
+    const auto elsewhere = folder.getChildFile("elsewhere").getChildFile("Bus Sketch.json");
+    ASSERT_TRUE(elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE(PresetManager(processor->apvts).saveToFile(elsewhere, "Bus Sketch"));
+    const auto click = [](juce::Button& button) { return [&button] { button.onClick(); }; };
 
-    const float gain = value("outGain");
-    hostSet("outGain", gain + 3.0f);
-    bar.timerCallback();
-    EXPECT_EQ(bar.getPresetBox().getText(), name + kDot);
-    hostSet("outGain", gain);
-    bar.timerCallback();
-    EXPECT_EQ(bar.getPresetBox().getText(), name);
+    const struct
+    {
+        const char* what;
+        std::function<void()> action;
+        juce::String shown; // "Presets" is the box's prompt when nothing is named
+    } steps[] = {
+        {"a fresh editor", [] {}, "Presets"},
+        {"load a factory preset", [this] { bar.handlePresetChoice(1); }, "Vocal Clarity"},
+        {"edit it", [&] { edit("b1_gain", -7.0f); }, "Vocal Clarity" + kDot},
+        {"edit it back", [&] { edit("b1_gain", -3.0f); }, "Vocal Clarity"},
+        {"edit it again", [&] { edit("b2_q", 4.0f); }, "Vocal Clarity" + kDot},
+        {"Default (Init), every band off", [this] { bar.handlePresetChoice(PresetBrowserModel::kResetId); },
+         "Default (Init)"},
+        {"edit the init state", [&] { edit("b5_on", 1.0f); }, "Default (Init)" + kDot},
+        {"undo the edit", click(bar.getUndoButton()), "Default (Init)"},
+        {"undo the reset", click(bar.getUndoButton()), "Vocal Clarity" + kDot},
+        {"redo the reset", click(bar.getRedoButton()), "Default (Init)"},
+        {"switch to B, which opened with the editor", click(bar.getABButton()), "Presets"},
+        {"load another preset in B", [this] { bar.handlePresetChoice(7); }, "Drum Bus Punch"},
+        {"edit B", [&] { edit("b0_gain", 2.0f); }, "Drum Bus Punch" + kDot},
+        {"switch back to A", click(bar.getABButton()), "Default (Init)"},
+        {"and to B again", click(bar.getABButton()), "Drum Bus Punch" + kDot},
+        {"save B as a new name", [this] { bar.savePreset("Punchier Drums", false); }, "Punchier Drums"},
+        {"edit the saved preset", [&] { edit("outGain", -1.0f); }, "Punchier Drums" + kDot},
+        {"undo that edit", click(bar.getUndoButton()), "Punchier Drums"},
+        {"undo the switch to B", click(bar.getUndoButton()), "Default (Init)"},
+        {"load a preset file from elsewhere", [&] { bar.loadPresetFile(elsewhere); }, "Bus Sketch"},
+        {"undo the file load", click(bar.getUndoButton()), "Default (Init)"},
+        {"step to the next preset", click(bar.getNextButton()), "Vocal Clarity"},
+        {"copy A to B and switch", [this] { bar.getCopyButton().onClick(); bar.getABButton().onClick(); },
+         "Vocal Clarity"},
+        {"load a user preset in B", [this] { bar.handlePresetChoice(PresetBrowserModel::kFirstUserId); },
+         "Punchier Drums"},
+        {"switch to A", click(bar.getABButton()), "Vocal Clarity"},
+    };
+    for (const auto& step : steps)
+    {
+        step.action();
+        bar.timerCallback();
+        const auto text = bar.getPresetBox().getText();
+        EXPECT_EQ(text.isEmpty() ? bar.getPresetBox().getTextWhenNothingSelected() : text, step.shown)
+            << step.what;
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
 
 TEST_F(TopBarTest, UndoOfAPresetLoadRestoresEveryParameterAndRedoReappliesIt)
@@ -130,7 +173,7 @@ TEST_F(TopBarTest, UndoOfAPresetLoadRestoresEveryParameterAndRedoReappliesIt)
     EXPECT_EQ(processor->undoManager.getUndoDescription(), "Reset to Default");
     bar.getUndoButton().onClick();
     EXPECT_EQ(everything(), loaded);
-    EXPECT_EQ(bar.getCurrentPresetId(), 12); // a reset is not a preset: the name stays, with its dot
+    EXPECT_EQ(bar.getCurrentPresetId(), 12);
 }
 
 TEST_F(TopBarTest, ABSwitchesBetweenTwoStatesAndCopies)

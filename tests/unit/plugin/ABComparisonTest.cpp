@@ -20,7 +20,7 @@ protected:
 TEST_F(ABComparisonTest, SwitchingTwiceReturnsExactlyAndEachSwitchIsOneStep)
 {
     const auto a = snapshot();
-    ABComparison ab(state, undo);
+    ABComparison ab(state, undo, processor.currentPreset);
 
     ab.switchSlot(); // B starts as a copy of A
     EXPECT_EQ(ab.activeSlotName(), "B");
@@ -47,7 +47,7 @@ TEST_F(ABComparisonTest, SwitchingTwiceReturnsExactlyAndEachSwitchIsOneStep)
 
 TEST_F(ABComparisonTest, UndoOfASwitchBringsBackTheSlotAndItsSettings)
 {
-    ABComparison ab(state, undo);
+    ABComparison ab(state, undo, processor.currentPreset);
     ab.switchSlot();
     ParameterEdit::setOnce(state, undo, "Gain", "b4_gain", -6.0f);
     const auto b = snapshot();
@@ -72,7 +72,7 @@ TEST_F(ABComparisonTest, UndoOfASwitchBringsBackTheSlotAndItsSettings)
 
 TEST_F(ABComparisonTest, CopyFillsBothSlotsWithoutAStepAndUndoSurvivesTheComparison)
 {
-    auto ab = std::make_unique<ABComparison>(state, undo);
+    auto ab = std::make_unique<ABComparison>(state, undo, processor.currentPreset);
     ParameterEdit::setOnce(state, undo, "Gain", "b4_gain", 9.0f);
     ab->copyToOther();
     EXPECT_EQ(undo.getUndoDescriptions().size(), 1);
@@ -87,4 +87,36 @@ TEST_F(ABComparisonTest, CopyFillsBothSlotsWithoutAStepAndUndoSurvivesTheCompari
     ASSERT_TRUE(undo.undo());
     EXPECT_FLOAT_EQ(band(4, "gain"), 1.0f);
     ASSERT_TRUE(undo.redo());
+}
+
+TEST_F(ABComparisonTest, EachSlotKeepsItsOwnPresetNameAndWhetherItWasEdited)
+{
+    auto& current = processor.currentPreset;
+    const auto edited = [](const char* name) { return CurrentPreset::displayText(name, true); };
+    current.set(current.standingNow({"Vocal Clarity", 0, {}}), false);
+    ABComparison ab(state, undo, current);
+
+    ab.switchSlot(); // B starts as a copy of A, name and all
+    EXPECT_EQ(current.displayText(), "Vocal Clarity");
+    {
+        ParameterEdit load(state, undo, "Load Factory Preset");
+        load.set("b4_gain", 6.0f);
+        current.set(current.standingNow({"Pop Sheen", 54, {}}), true);
+    }
+    ParameterEdit::setOnce(state, undo, "Gain", "b4_q", 3.0f);
+    EXPECT_EQ(current.displayText(), edited("Pop Sheen"));
+
+    ab.switchSlot();
+    EXPECT_EQ(current.displayText(), "Vocal Clarity");
+    ab.switchSlot();
+    EXPECT_EQ(current.displayText(), edited("Pop Sheen"));
+    EXPECT_EQ(current.get().factoryIndex, 54);
+
+    // Undoing the switch brings back the slot that was left, with its name.
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(current.displayText(), "Vocal Clarity");
+    // Undoing the edit in B makes it the preset again.
+    ASSERT_TRUE(undo.undo());
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(current.displayText(), "Pop Sheen");
 }

@@ -34,7 +34,7 @@ protected:
 
     juce::File folder;
     PresetManager presets{state};
-    PresetActions actions{state, undo, presets};
+    PresetActions actions{state, undo, presets, processor.currentPreset};
     FactoryPresetLibrary library;
 };
 } // namespace
@@ -46,21 +46,24 @@ TEST_F(PresetActionsTest, UndoOfAPresetLoadRestoresEveryParameterAndRedoReapplie
 
     HostGestureCounter host;
     processor.addListener(&host);
-    ASSERT_TRUE(actions.loadDocument(library.document(0)).wasOk());
+    ASSERT_TRUE(actions.loadDocument(library.document(0), {library.entry(0).name, 0, {}}).wasOk());
     processor.removeListener(&host);
     const auto loaded = snapshot();
     ASSERT_FALSE(sameValues(loaded, before));
     EXPECT_EQ(host.changesOutsideGesture, 0);
     EXPECT_EQ(undo.getUndoDescription(), "Load Factory Preset");
+    EXPECT_EQ(processor.currentPreset.displayText(), "Vocal Clarity");
 
     ASSERT_TRUE(undo.undo());
     state.copyState();
     EXPECT_TRUE(sameValues(snapshot(), before));
     EXPECT_FLOAT_EQ(value("outGain"), 3.0f); // the earlier action is a step of its own
+    EXPECT_EQ(processor.currentPreset.displayText(), ""); // and the name went with the load
 
     ASSERT_TRUE(undo.redo());
     state.copyState();
     EXPECT_TRUE(sameValues(snapshot(), loaded));
+    EXPECT_EQ(processor.currentPreset.displayText(), "Vocal Clarity");
 }
 
 TEST_F(PresetActionsTest, ResetToDefaultIsOneStepThatKeepsShapesAndTypes)
@@ -73,6 +76,7 @@ TEST_F(PresetActionsTest, ResetToDefaultIsOneStepThatKeepsShapesAndTypes)
 
     actions.resetToDefault();
     EXPECT_EQ(undo.getUndoDescriptions(), juce::StringArray{"Reset to Default"});
+    EXPECT_EQ(processor.currentPreset.displayText(), "Default (Init)");
     for (int b = 0; b < kNumBands; ++b)
     {
         EXPECT_FLOAT_EQ(band(b, "on"), 0.0f) << b;
@@ -140,4 +144,6 @@ TEST_F(PresetActionsTest, AFileThatCannotBeLoadedChangesNothingAndSaysWhy)
     EXPECT_FLOAT_EQ(band(4, "on"), 1.0f);
     EXPECT_FLOAT_EQ(band(5, "on"), 0.0f);
     EXPECT_EQ(undo.getUndoDescriptions(), juce::StringArray{"Load User Preset"});
+    EXPECT_EQ(processor.currentPreset.get().name, "good");
+    EXPECT_EQ(processor.currentPreset.get().file, good);
 }
