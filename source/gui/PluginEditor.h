@@ -38,6 +38,16 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    /** Undo (Ctrl+Z, Cmd+Z on macOS) and redo (with Shift, or Ctrl+Y / Cmd+Y) wherever the keyboard focus is
+        in the editor: keys that the focused control does not use itself come up to here. A text box being
+        typed into keeps these keys for its own text. */
+    bool keyPressed(const juce::KeyPress&) override;
+
+    /** Takes back the last action, or does it again, on the parameters; a movement of the wheel or a drag
+        still in progress on the graph ends first, so it is a step of its own. */
+    void undo();
+    void redo();
+
     /** The top bar and the band panel are copied from device-pixel caches (see DevicePixelCache) that also
         hold the window's overlay over most of their area; off draws them directly (for comparing). */
     void setPanelCaching(bool shouldCache);
