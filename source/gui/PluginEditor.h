@@ -8,6 +8,7 @@
 #include "gui/MeterPanel.h"
 #include "gui/ResizeStandoff.h"
 #include "gui/TopBar.h"
+#include "gui/WindowSystemEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -91,6 +92,12 @@ private:
     DevicePixelCache* topBarCache = nullptr;     // owned by the top bar
     DevicePixelCache* bandPanelCache = nullptr;  // owned by the band panel
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // Every frame, before the window is painted, events the window system delivered while the framework
+    // was busy elsewhere are handled (see WindowSystemEvents): a size the window manager gave the window as
+    // it appeared among them, so the first picture is already laid out for it. Handling them here is what
+    // the event loop would have done had it seen them; nothing they lead to closes this editor's window
+    // (hosts and the Standalone close it from a message of their own).
+    juce::VBlankAttachment windowEvents{this, [] { WindowSystemEvents::dispatchQueued(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvoEQAudioProcessorEditor)
 };
