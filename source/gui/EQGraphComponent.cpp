@@ -108,7 +108,12 @@ void EQGraphComponent::resized()
 void EQGraphComponent::timerCallback()
 {
     shownBands.update();
-    interaction.tick(juce::Time::getMillisecondCounterHiRes());
+    // A node that came to or left a resting pointer changes what is drawn at the pointer.
+    if (interaction.tick(juce::Time::getMillisecondCounterHiRes()))
+    {
+        mirrorInteraction();
+        repaint();
+    }
     // The findings follow smoothed spectra and meters, so about ten runs a second are plenty; the graph
     // itself follows the parameters on every tick.
     if (++ticksSinceAnalysis >= 6)

@@ -225,7 +225,10 @@ private:
 
     void connectInteraction();
     GraphInteraction::Nodes currentNodes() const;
+    /** Copies the interaction model's state into the members paint reads. */
     void mirrorInteraction();
+    /** The dragging hand over a node, the plain pointer elsewhere. */
+    void updateMouseCursor();
     static GraphInteraction::Keys keysOf(const juce::MouseEvent&);
 
     float rawParameter(const juce::String& id) const;

@@ -41,6 +41,7 @@ GraphInteraction::Nodes EQGraphComponent::currentNodes() const
 
 void EQGraphComponent::mirrorInteraction()
 {
+    const int hoverBefore = hoverBand;
     selectedBand = interaction.getSelectedBand();
     dragBand = interaction.getDragBand();
     hoverBand = interaction.getHoverBand();
@@ -51,6 +52,8 @@ void EQGraphComponent::mirrorInteraction()
     const auto lasso = interaction.getLassoArea();
     lassoStart = lasso.getTopLeft();
     lassoEnd = lasso.getBottomRight();
+    if (hoverBand != hoverBefore)
+        updateMouseCursor();
 }
 
 GraphInteraction::Keys EQGraphComponent::keysOf(const juce::MouseEvent& e)
@@ -69,8 +72,12 @@ void EQGraphComponent::mouseMove(const juce::MouseEvent& e)
 {
     interaction.pointerMove(e.position);
     mirrorInteraction();
-    setMouseCursor(hoverBand >= 0 ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
     repaint();
+}
+
+void EQGraphComponent::updateMouseCursor()
+{
+    setMouseCursor(hoverBand >= 0 ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
 void EQGraphComponent::mouseExit(const juce::MouseEvent&)
@@ -85,10 +92,9 @@ void EQGraphComponent::mouseDown(const juce::MouseEvent& e)
     // The problem bar comes first: a click on a flagged zone adds (or selects) its corrective band.
     if (!e.mods.isPopupMenu() && clickProblemBar(e.position))
         return;
-    const auto keys = keysOf(e);
-    if (!keys.popup)
-        grabKeyboardFocus();
-    const auto result = interaction.pointerDown(e.position, keys);
+    // A right click selects too, so the keys (Delete, undo) act on what it selected.
+    grabKeyboardFocus();
+    const auto result = interaction.pointerDown(e.position, keysOf(e));
     mirrorInteraction();
     repaint();
     if (result.openMenu)
@@ -145,6 +151,9 @@ bool EQGraphComponent::keyPressed(const juce::KeyPress& key)
 juce::PopupMenu EQGraphComponent::createBandMenu(int band) const
 {
     juce::PopupMenu top;
+    // A menu window shown on its own takes the framework's default look unless told otherwise; the
+    // submenus follow the menu they open from.
+    top.setLookAndFeel(&getLookAndFeel());
     std::vector<std::pair<juce::String, juce::PopupMenu>> submenus;
     const auto submenuNamed = [&submenus](const juce::String& name) -> juce::PopupMenu&
     {

@@ -147,8 +147,10 @@ void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometr
 
 void EQGraphComponent::drawPointerReadout(juce::Graphics& g, const GraphGeometry& geo) const
 {
+    // Only over empty plot: not over a node, nor while a node or a rubber band is being dragged.
     const float mx = lastMousePos.x, my = lastMousePos.y;
-    if (hoverBand >= 0 || dragBand >= 0 || !(mx >= geo.left && mx < geo.right && my >= geo.top && my < geo.bottom))
+    if (hoverBand >= 0 || dragBand >= 0 || lassoActive ||
+        !(mx >= geo.left && mx < geo.right && my >= geo.top && my < geo.bottom))
         return;
 
     const float f = geo.freqForX(mx);

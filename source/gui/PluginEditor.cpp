@@ -39,6 +39,9 @@ KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& 
     };
     bandPanel.setSelectedBand(graph.selectedBand);
     topBar.onMasterCheck = [this](bool shouldShow) { showMasterCheck(shouldShow); };
+    // The buttons take the same way as the keys.
+    topBar.getUndoButton().onClick = [this] { undo(); };
+    topBar.getRedoButton().onClick = [this] { redo(); };
 
     setResizable(true, true);
     setResizeLimits(minWidth, minHeight, 1920, 1120);
@@ -49,6 +52,10 @@ KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& 
         limits->setMaximumSize(maxWidth, maxHeight);
     }
     setSize(defaultWidth, defaultHeight);
+
+    // A click on any part of the window that takes no keys itself (the background, the meters) gives the
+    // editor the keyboard focus, so the undo keys work from there too.
+    setWantsKeyboardFocus(true);
 
     startTimer(timerPeriodMs);
 }
@@ -222,6 +229,41 @@ void KelvoEQAudioProcessorEditor::paintOverlay(juce::Graphics& g) const
     g.drawRoundedRectangle(r, 17.0f, 2.2f);
     g.setGradientFill(juce::ColourGradient(goldHi, w / 2.0f, 1.0f, gold, w / 2.0f, h - 1.0f, false));
     g.drawRoundedRectangle(2.6f, 2.6f, w - 5.2f, h - 5.2f, 15.5f, 1.0f);
+}
+
+bool KelvoEQAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (!mods.isCommandDown() || mods.isAltDown())
+        return false;
+    const auto letter = juce::CharacterFunctions::toLowerCase((juce::juce_wchar)key.getKeyCode());
+    const bool isUndo = letter == 'z' && !mods.isShiftDown();
+    const bool isRedo = (letter == 'z' && mods.isShiftDown()) || (letter == 'y' && !mods.isShiftDown());
+    if (!isUndo && !isRedo)
+        return false;
+
+    // A text box passes Ctrl+Z on when it has nothing of its own left to undo; the typist still means
+    // the text, not the last knob movement.
+    if (auto* text = dynamic_cast<juce::TextEditor*>(getCurrentlyFocusedComponent()); text != nullptr && !text->isReadOnly())
+        return false;
+
+    if (isUndo)
+        undo();
+    else
+        redo();
+    return true;
+}
+
+void KelvoEQAudioProcessorEditor::undo()
+{
+    graph.getInteraction().finishEdits();
+    processor.undoManager.undo();
+}
+
+void KelvoEQAudioProcessorEditor::redo()
+{
+    graph.getInteraction().finishEdits();
+    processor.undoManager.redo();
 }
 
 void KelvoEQAudioProcessorEditor::timerCallback()

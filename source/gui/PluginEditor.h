@@ -8,6 +8,7 @@
 #include "gui/MeterPanel.h"
 #include "gui/ResizeStandoff.h"
 #include "gui/TopBar.h"
+#include "gui/WindowSystemEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,6 +38,16 @@ public:
     void paintOverChildren(juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+
+    /** Undo (Ctrl+Z, Cmd+Z on macOS) and redo (with Shift, or Ctrl+Y / Cmd+Y) wherever the keyboard focus is
+        in the editor: keys that the focused control does not use itself come up to here. A text box being
+        typed into keeps these keys for its own text. */
+    bool keyPressed(const juce::KeyPress&) override;
+
+    /** Takes back the last action, or does it again, on the parameters; a movement of the wheel or a drag
+        still in progress on the graph ends first, so it is a step of its own. */
+    void undo();
+    void redo();
 
     /** The top bar and the band panel are copied from device-pixel caches (see DevicePixelCache) that also
         hold the window's overlay over most of their area; off draws them directly (for comparing). */
@@ -81,6 +92,12 @@ private:
     DevicePixelCache* topBarCache = nullptr;     // owned by the top bar
     DevicePixelCache* bandPanelCache = nullptr;  // owned by the band panel
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // Every frame, before the window is painted, events the window system delivered while the framework
+    // was busy elsewhere are handled (see WindowSystemEvents): a size the window manager gave the window as
+    // it appeared among them, so the first picture is already laid out for it. Handling them here is what
+    // the event loop would have done had it seen them; nothing they lead to closes this editor's window
+    // (hosts and the Standalone close it from a message of their own).
+    juce::VBlankAttachment windowEvents{this, [] { WindowSystemEvents::dispatchQueued(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvoEQAudioProcessorEditor)
 };

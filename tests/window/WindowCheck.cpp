@@ -1,5 +1,7 @@
 // Checks a screenshot of the Standalone's window: the themed dark background fills most of it, the gold
-// accent appears (frame, buttons), the graph's 0 dB line runs across, and a response curve is drawn.
+// accent appears (frame, buttons), the graph's 0 dB line runs across, a response curve is drawn, and the
+// editor fills the window the window manager made (matchbox maximises it to the screen): nothing is left
+// unpainted right of or below where an editor of the default 1400 x 820 would end.
 
 #include <juce_graphics/juce_graphics.h>
 #include <juce_events/juce_events.h>
@@ -30,7 +32,7 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    long dark = 0, accent = 0, curvePixels = 0;
+    long dark = 0, accent = 0, curvePixels = 0, margin = 0, unpaintedMargin = 0;
     auto isDark = [](juce::Colour c) { return c.getRed() <= 24 && c.getGreen() <= 24 && c.getBlue() <= 28; };
     int longestWarmRun = 0;
     for (int y = 0; y < image.getHeight(); ++y)
@@ -39,6 +41,14 @@ int main(int argc, char* argv[])
         for (int x = 0; x < image.getWidth(); ++x)
         {
             const auto c = image.getPixelAt(x, y);
+            // Beyond the default size and the window's title and notice rows. The editor never draws pure
+            // black over a whole area; a window nobody painted shows the screen's black.
+            if (x >= 1420 || y >= 900)
+            {
+                ++margin;
+                if ((c.getARGB() & 0xffffff) == 0)
+                    ++unpaintedMargin;
+            }
             // Background: bgTop 0a0b0e to bgBottom 060709, with faint grain and glow.
             if (isDark(c))
                 ++dark;
@@ -70,7 +80,8 @@ int main(int argc, char* argv[])
 
     const double pixels = (double)image.getWidth() * image.getHeight();
     std::cout << "dark " << dark / pixels << ", accent pixels " << accent << ", longest 0 dB run " << longestWarmRun
-              << ", curve pixels " << curvePixels << std::endl;
+              << ", curve pixels " << curvePixels << ", unpainted margin " << unpaintedMargin << " of " << margin
+              << std::endl;
     bool ok = true;
     auto check = [&](bool condition, const char* what) {
         if (!condition)
@@ -83,5 +94,6 @@ int main(int argc, char* argv[])
     check(accent > 200, "the gold accent");
     check(longestWarmRun > 300, "the graph's 0 dB line");
     check(curvePixels > 400, "a drawn response curve");
+    check(margin == 0 || unpaintedMargin < margin / 5, "the editor filling the window (an unpainted margin)");
     return ok ? 0 : 1;
 }

@@ -7,13 +7,18 @@ With --no-audio the host prepares the plug-in but never processes a block, as a 
 engine or switched the plug-in off: the editor must follow every edit all the same, on the screen too.
 
 A double click on the graph adds a band, a drag moves it, the wheel changes its Q, typing into the band
-panel's frequency box sets the frequency, and UNDO takes the steps back until the drag is undone. Every
-step is checked through the parameter values the host program reports; a screenshot of the end state is
-written to OUTPUT_DIR/editor-window-end.png. Exits non-zero on the first failed check.
+panel's frequency box sets the frequency (Ctrl+Z there stays with the text), and UNDO takes the steps
+back until the drag is undone; then
+Ctrl+Shift+Z and Ctrl+Y redo and Ctrl+Z undoes from the keyboard, and a right click on a node selects
+its band (graph and band panel) before the band menu opens in the editor's colours. Every step is
+checked through the parameter values and selection the host program reports; a screenshot of the end
+state is written to OUTPUT_DIR/editor-window-end.png, and one of the open menu to
+OUTPUT_DIR/editor-window-menu.png. Exits non-zero on the first failed check.
 """
 import json
 import math
 import os
+import subprocess
 import sys
 import time
 
@@ -59,6 +64,15 @@ def node_drawn(what, s, name):
             return
         time.sleep(0.3)
     fail("%s: no node drawn at %d, %d (%d of 49 pixels lit)" % (what, x, y, lit))
+
+
+def dominant_colour(path, x, y, w, h):
+    """The most frequent colour in an area of a screenshot, as (r, g, b)."""
+    out = subprocess.run(["/usr/bin/convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                          "-format", "%c", "histogram:info:-"], capture_output=True, text=True).stdout
+    best = max((int(line.split(":")[0]), line) for line in out.splitlines() if ":" in line)[1]
+    rgb = best.split("(")[1].split(")")[0].split(",")[:3]
+    return tuple(round(float(v)) for v in rgb)
 
 
 try:
@@ -115,6 +129,16 @@ try:
     xdo("mousemove", round(bx), round(by))
     xdo("click", "--repeat", 2, "--delay", 80, 1)
     time.sleep(0.3)
+    # Ctrl+Z in the box takes back the typing, and once the box has nothing left to undo it still does
+    # not reach the parameters: the wheel movement stays.
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", 50, "3k")
+    xdo("key", "ctrl+z")
+    xdo("key", "ctrl+z")
+    time.sleep(0.3)
+    s = state()
+    if not near(s["bands"][0]["q"], shaped_q, 1e-6) or s["undo"][:1] != ["Change Q"]:
+        fail("Ctrl+Z in the frequency box undid a parameter step: " + describe(s))
     xdo("key", "ctrl+a")
     xdo("type", "--delay", 50, "1.5k")
     xdo("key", "Return")
@@ -136,6 +160,43 @@ try:
     if s["bands"][0]["on"] < 0.5:
         fail("undo of the drag also removed the band")
     node_drawn("after undoing the drag", s, NAME + "-undone.png")
+
+    # 6. The same steps from the keyboard, with the focus still on the UNDO button: redo the drag and the
+    #    wheel, then undo the wheel again.
+    time.sleep(0.5)
+    xdo("key", "ctrl+shift+z")
+    wait_for("Ctrl+Shift+Z redoes the drag", lambda s: near(s["bands"][0]["freq"], dragged["freq"], 1))
+    xdo("key", "ctrl+y")
+    wait_for("Ctrl+Y redoes the wheel", lambda s: near(s["bands"][0]["q"], shaped_q, 1e-3))
+    xdo("key", "ctrl+z")
+    s = wait_for("Ctrl+Z undoes the wheel again",
+                 lambda s: near(s["bands"][0]["q"], dragged["q"], 1e-3) and s["undo"][:1] == ["Move Band"])
+
+    # 7. A second band takes the selection; a right click on the first band's node selects it again, in
+    #    the graph and the band panel, while its menu is open.
+    time.sleep(0.5)
+    x, y = screen_point(s, 150.0, -6.0)
+    xdo("mousemove", x, y)
+    xdo("click", "--repeat", 2, "--delay", 80, 1)
+    s = wait_for("a double click adds and selects band 2",
+                 lambda s: s["bands"][1]["on"] > 0.5 and s["selectedBand"] == 1 and s["panelBand"] == 1)
+    time.sleep(0.5)
+    mx, my = [round(v) for v in s["bands"][0]["node"]]
+    xdo("mousemove", mx, my)
+    xdo("click", 3)
+    s = wait_for("a right click selects band 1 for its menu", lambda s: s["selectedBand"] == 0 and s["panelBand"] == 0)
+    time.sleep(0.5)
+    menu = screenshot(NAME + "-menu.png")
+    # The menu opens below and to the right of the pointer, in the theme's panel colour (0x111316), not
+    # the framework's default grey-blue.
+    colour = dominant_colour(menu, mx + 6, my + 6, 60, 60)
+    if any(abs(a - b) > 3 for a, b in zip(colour, (0x11, 0x13, 0x16))):
+        fail("the band menu's background is %s, not the theme's panel colour" % (colour,))
+    xdo("key", "Escape")
+    time.sleep(0.3)
+    s = state()
+    if sum(1 for b in s["bands"] if b["on"] > 0.5) != 2 or s["undo"][:1] != ["Add Band"]:
+        fail("the right click or the closed menu changed the bands: " + json.dumps(s["undo"]))
 
     time.sleep(0.3)
     screenshot(NAME + "-end.png")

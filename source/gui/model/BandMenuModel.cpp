@@ -31,7 +31,6 @@ std::vector<Entry> build(const BandSettings& band)
          {},
          false,
          band.dynamic});
-    entries.push_back({kToggleEnabled, band.enabled ? "Bypass band" : "Re-enable band"});
     entries.push_back(
         {kToggleSolo, band.solo ? "Un-solo (band audition)" : "Solo: audition this band's effect"});
     entries.push_back({});
@@ -56,8 +55,6 @@ juce::String actionName(int id, const BandSettings& band)
         return band.dynamic ? "Disable Dynamic" : "Enable Dynamic";
     case kToggleTrigger:
         return band.externalTrigger ? "Trigger: Internal" : "Trigger: External Sidechain";
-    case kToggleEnabled:
-        return band.enabled ? "Bypass Band" : "Re-enable Band";
     case kToggleSolo:
         return band.solo ? "Un-solo Band" : "Solo Band";
     case kDelete:

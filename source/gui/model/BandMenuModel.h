@@ -5,14 +5,18 @@
 #include <vector>
 
 /** The entries of a band's context menu, built from the band's current settings, without any component:
-    the graph turns them into a popup menu and hands the chosen id back to GraphInteraction. */
+    the graph turns them into a popup menu and hands the chosen id back to GraphInteraction.
+
+    A band is on or off ("on"); off is what a band no one uses is, so an off band has no node to open the
+    menu on. Switching a band off from the menu is therefore one entry, "Delete (disable)": a separate
+    "bypass" would do the same and could never be undone from the menu. Stored states keep their meaning;
+    the band panel's switch and undo bring a band back. */
 namespace BandMenuModel
 {
 enum Id
 {
     kReset = 1,
     kToggleDynamic = 2,
-    kToggleEnabled = 3,
     kDelete = 4,
     kToggleSolo = 5,
     kToggleTrigger = 6,
@@ -24,7 +28,7 @@ enum Id
 struct BandSettings
 {
     int type = 0, slopeIndex = 1, channel = 0;
-    bool dynamic = false, enabled = true, solo = false, externalTrigger = false;
+    bool dynamic = false, solo = false, externalTrigger = false;
 };
 
 struct Entry

@@ -160,10 +160,21 @@ void GraphInteraction::setSelectedBand(int band)
 GraphInteraction::DownResult GraphInteraction::pointerDown(juce::Point<float> position, Keys keys)
 {
     finishEdits();
-    const int band = bandAtPoint(position);
+    trackPointer(position);
+    const int band = hoverBand;
 
     if (keys.popup)
+    {
+        // The menu acts on this band, and the panel and the info box show the band being set up, so the
+        // next knob turned is the one just configured. As with a plain click, a group member keeps the group.
+        if (band >= 0)
+        {
+            if (!multiSelected[(size_t)band])
+                multiSelected.fill(false);
+            setSelectedBand(band);
+        }
         return {band >= 0, band};
+    }
 
     const auto toggle = [this, band]
     {
@@ -210,6 +221,7 @@ void GraphInteraction::startBandDrag(int band)
 
 bool GraphInteraction::pointerDrag(juce::Point<float> position, double nowMs)
 {
+    lastPointer = position;
     if (lassoActive)
     {
         updateLasso(position);
@@ -270,12 +282,19 @@ void GraphInteraction::pointerUp()
     dragEdit.reset();
     dragBand = -1;
     lassoActive = false;
+    // Where the pointer was let go: over the node it brought along, or over empty space after a rubber band.
+    trackPointer(lastPointer);
 }
 
 void GraphInteraction::pointerMove(juce::Point<float> position)
 {
-    hoverBand = bandAtPoint(position);
+    trackPointer(position);
+}
+
+void GraphInteraction::trackPointer(juce::Point<float> position)
+{
     lastPointer = position;
+    hoverBand = bandAtPoint(position);
 }
 
 void GraphInteraction::pointerExit()
@@ -296,6 +315,8 @@ int GraphInteraction::doubleClick(juce::Point<float> position, double nowMs)
     const int band = addBandAt(position);
     if (band >= 0)
         setSelectedBand(band);
+    // The new node is where the pointer is, once the graph shows it (the timer looks again until then).
+    trackPointer(position);
     return band;
 }
 
@@ -307,7 +328,7 @@ bool GraphInteraction::wheel(juce::Point<float> position, float deltaY, double n
     if (band < 0 || !std::isfinite(deltaY))
         return false;
 
-    tick(nowMs);
+    endIdleWheelMovement(nowMs);
     if (wheelEdit != nullptr && band != wheelBand)
         wheelEdit.reset();
     if (wheelEdit == nullptr)
@@ -323,10 +344,23 @@ bool GraphInteraction::wheel(juce::Point<float> position, float deltaY, double n
                           (float)juce::jlimit<double>(kMinQ, kMaxQ, q));
 }
 
-void GraphInteraction::tick(double nowMs)
+void GraphInteraction::endIdleWheelMovement(double nowMs)
 {
     if (wheelEdit != nullptr && nowMs - lastWheelMs >= kWheelIdleMs)
         wheelEdit.reset();
+}
+
+bool GraphInteraction::tick(double nowMs)
+{
+    endIdleWheelMovement(nowMs);
+
+    // Nodes move without the pointer moving: the one under it is found again. Not during a drag or a
+    // rubber band, which keep the node they have (or none).
+    if (dragBand >= 0 || lassoActive || lastPointer == juce::Point<float>(-1.0f, -1.0f))
+        return false;
+    const int before = hoverBand;
+    hoverBand = bandAtPoint(lastPointer);
+    return hoverBand != before;
 }
 
 void GraphInteraction::finishEdits()
@@ -374,7 +408,6 @@ BandMenuModel::BandSettings GraphInteraction::menuSettings(int band) const
     settings.slopeIndex = (int)bandValue(band, "slope");
     settings.channel = (int)bandValue(band, "chan");
     settings.dynamic = bandValue(band, "dyn") > 0.5f;
-    settings.enabled = bandValue(band, "on") > 0.5f;
     settings.solo = bandValue(band, "solo") > 0.5f;
     settings.externalTrigger = bandValue(band, "extsc") > 0.5f;
     return settings;
@@ -409,8 +442,6 @@ void GraphInteraction::applyMenuChoice(int band, int menuId)
         write("type", (float)(menuId - kFirstType));
     else if (menuId == kToggleDynamic)
         write("dyn", settings.dynamic ? 0.0f : 1.0f);
-    else if (menuId == kToggleEnabled)
-        write("on", settings.enabled ? 0.0f : 1.0f);
     else if (menuId == kDelete)
         write("on", 0.0f);
     else if (menuId == kToggleSolo)

@@ -89,8 +89,10 @@ public:
     int doubleClick(juce::Point<float> position, double nowMs);
     /** True when a band's Q was written. */
     bool wheel(juce::Point<float> position, float deltaY, double nowMs);
-    /** Ends a wheel movement that has been idle long enough; call from the graph's timer. */
-    void tick(double nowMs);
+    /** Ends a wheel movement that has been idle long enough, and finds the node under a pointer that has
+        not moved while the nodes did (a band added or moved under it, an undo, automation); call from the
+        graph's timer. True when the node under the pointer changed. */
+    bool tick(double nowMs);
     /** True when the key was used; false lets the framework pass it on. */
     bool keyPressed(Key key, Keys keys);
 
@@ -98,6 +100,10 @@ public:
     void applyMenuChoice(int band, int menuId);
     /** Writes the band's default shape as one undo step; on/off, solo and the dynamic settings stay. */
     void resetBand(int band);
+
+    /** Closes the undo step of a drag or wheel movement still in progress, so an undo takes back that
+        movement rather than the step before it. */
+    void finishEdits();
 
     int getSelectedBand() const noexcept { return selectedBand; }
     bool isMultiSelected(int band) const noexcept;
@@ -113,7 +119,9 @@ private:
     void startBandDrag(int band);
     void updateLasso(juce::Point<float> position);
     void dragBands(juce::Point<float> position);
-    void finishEdits();
+    void endIdleWheelMovement(double nowMs);
+    /** The pointer is at `position`: remembers it and which node it is over. */
+    void trackPointer(juce::Point<float> position);
     int firstFreeBand() const;
     int bandThatIsBell(double frequency, double gainDb, double q) const;
     /** Enables the lowest free band at the position, then lets `shape` write more, all one undo step. */

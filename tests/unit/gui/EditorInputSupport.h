@@ -47,6 +47,16 @@ inline void wheel(juce::Component& c, juce::Point<float> at, float deltaY)
     c.mouseWheelMove(mouseEvent(c, at, {}), details);
 }
 
+/** A key press as the framework's peer delivers it: to the focused component first, then up its parents
+    until one uses it. True when one did. */
+inline bool pressKey(juce::Component& focused, const juce::KeyPress& key)
+{
+    for (auto* c = &focused; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed(key))
+            return true;
+    return false;
+}
+
 /** Runs one audio block, so the engine stands on the current parameters (the graph draws the engine). */
 inline void settle(KelvoEQAudioProcessor& processor)
 {

@@ -1,6 +1,7 @@
-#include "EditorTestSupport.h"
+#include "EditorInputSupport.h"
 #include "gui/EditorLayout.h"
 #include "gui/FilmGrain.h"
+#include "plugin/ParameterEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,74 @@ TEST(EditorShell, GraphSelectionReachesTheBandPanelAfterwards)
     editor->getGraph().onBandSelected(9);
     editor.reset();
     deliverPendingMessages();
+}
+
+// Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y (Cmd on macOS) reach the editor from wherever the focus is when the
+// control there does not use them, and undo or redo one named step; other combinations pass on.
+TEST(EditorShell, UndoKeysWorkFromAnyControl)
+{
+    auto processor = makeProcessor(allBandsOff());
+    KelvoEQAudioProcessorEditor editor(*processor);
+    auto& undo = processor->undoManager;
+    processor->apvts.copyState();
+    undo.clearUndoHistory();
+    for (float gain : {1.0f, 2.0f, 3.0f})
+        ParameterEdit::setOnce(processor->apvts, undo, "Output " + juce::String(gain), "outGain", gain);
+    const auto outGain = [&] { return processor->apvts.getRawParameterValue("outGain")->load(); };
+
+    const auto command = juce::ModifierKeys::commandModifier, shift = juce::ModifierKeys::shiftModifier,
+               alt = juce::ModifierKeys::altModifier;
+    auto& slider = *editor.getBandPanel().getChildren().getFirst();
+    const struct
+    {
+        const char* name;
+        juce::Component& focused;
+        juce::KeyPress key;
+        bool used;
+        float gainAfter;
+    } cases[]{
+        {"Ctrl+Z on the graph", editor.getGraph(), juce::KeyPress('z', command, 0), true, 2.0f},
+        {"Ctrl+Z (capital) in the band panel", slider, juce::KeyPress('Z', command, 0), true, 1.0f},
+        {"Ctrl+Shift+Z on the top bar's button", editor.getTopBar().getUndoButton(), juce::KeyPress('Z', command | shift, 0), true, 2.0f},
+        {"Ctrl+Y on the editor", editor, juce::KeyPress('y', command, 0), true, 3.0f},
+        {"Ctrl+Y with nothing left to redo", editor.getMeterPanel(), juce::KeyPress('y', command, 0), true, 3.0f},
+        {"Ctrl+Shift+Y", editor.getGraph(), juce::KeyPress('y', command | shift, 0), false, 3.0f},
+        {"Ctrl+Alt+Z", editor.getGraph(), juce::KeyPress('z', command | alt, 0), false, 3.0f},
+        {"Z alone", editor.getGraph(), juce::KeyPress('z'), false, 3.0f},
+        {"Shift+Z", editor.getGraph(), juce::KeyPress('Z', shift, 0), false, 3.0f},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(pressKey(c.focused, c.key), c.used) << c.name;
+        EXPECT_FLOAT_EQ(outGain(), c.gainAfter) << c.name;
+    }
+    EXPECT_EQ(undoSteps(undo), (juce::StringArray{"Output 1", "Output 2", "Output 3"}));
+}
+
+// A wheel movement on the graph stays one step until the wheel rests; Ctrl+Z meanwhile takes back that
+// movement, not the step before it.
+TEST(EditorShell, UndoKeyTakesBackAWheelMovementStillInProgress)
+{
+    juce::StringPairArray values = allBandsOff();
+    for (const auto& [key, value] : {std::pair<const char*, const char*>{"b4_on", "1"}, {"b4_freq", "1000"}, {"b4_q", "1"}})
+        values.set(key, value);
+    auto processor = makeProcessor(values);
+    KelvoEQAudioProcessorEditor editor(*processor);
+    auto& graph = editor.getGraph();
+    auto& undo = processor->undoManager;
+    processor->apvts.copyState();
+    undo.clearUndoHistory();
+    ParameterEdit::setOnce(processor->apvts, undo, "Output", "outGain", 2.0f);
+
+    const auto& mapping = graph.getInteraction().getMapping();
+    wheel(graph, {mapping.xForFrequency(1000.0), mapping.yForLevel(graph.nodeLevel(4))}, 0.2f);
+    const auto q = [&] { return processor->apvts.getRawParameterValue("b4_q")->load(); };
+    ASSERT_NEAR(q(), 1.3f, 1.0e-4f);
+
+    EXPECT_TRUE(pressKey(graph, juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FLOAT_EQ(q(), 1.0f);
+    EXPECT_FLOAT_EQ(processor->apvts.getRawParameterValue("outGain")->load(), 2.0f);
+    EXPECT_EQ(undo.getRedoDescription(), "Change Q");
 }
 
 // Whole-editor pictures at three sizes, compared with reference images (see expectMatchesReference).

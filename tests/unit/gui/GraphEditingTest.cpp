@@ -214,6 +214,72 @@ TEST_F(GraphEditingTest, BandMenuGreysOutSlopeExceptForCuts)
     for (juce::PopupMenu::MenuItemIterator it(cutMenu); it.next();)
         texts.add(it.getItem().isSeparator ? "--" : it.getItem().text);
     EXPECT_EQ(texts.joinIntoString("|"), "Type|Slope|Channel|--|Reset band|Enable dynamic|"
-                                         "Trigger: External sidechain input|Bypass band|"
+                                         "Trigger: External sidechain input|"
                                          "Solo: audition this band's effect|--|Delete (disable)");
+}
+
+
+namespace
+{
+// Whether the pointer read-out is drawn around x: the box at the top of the plot, compared with the same
+// graph once the pointer has left it (nothing else is drawn up there here).
+bool readoutAround(const juce::Image& shown, const juce::Image& pointerGone, float x)
+{
+    const GraphGeometry geo(shown.getWidth(), shown.getHeight());
+    const auto area = juce::Rectangle<float>(x - 40.0f, geo.top + 6.0f, 80.0f, 12.0f).toNearestInt();
+    return !identical(shown.getClippedImage(area), pointerGone.getClippedImage(area));
+}
+} // namespace
+
+// The read-out and the preview bump show where the pointer is over empty plot only: they give way to a
+// node that appears or arrives under the pointer, and neither stay behind where a drag or a rubber band
+// started nor show while a rubber band is drawn.
+TEST_F(GraphEditingTest, PointerReadoutFollowsThePointerAndGivesWayToNodes)
+{
+    place(0, 30.0f, 0.0f, 1.0f, 3);
+    place(2, 150.0f, -6.0f);
+    ready();
+    const GraphGeometry geo(graph.getWidth(), graph.getHeight());
+    const auto move = [this](juce::Point<float> p) { graph.mouseMove(mouseEvent(graph, p, {})); };
+    const auto leave = [this] { graph.mouseExit(mouseEvent(graph, {-10.0f, -10.0f}, {})); };
+    // The engine takes the new settings and the graph's timer looks at the nodes again.
+    const auto followEngine = [this] { settle(*processor); graph.tick(); };
+
+    // A double click adds a Bell (the first free band) under the resting pointer, which then points at its node.
+    const juce::Point<float> added(xFor(2000.0), geo.yForDb(6.0f));
+    move(added);
+    doubleClick(graph, added);
+    followEngine();
+    ASSERT_GT(value(1, "on"), 0.5f);
+    const auto afterAdd = snapshot(graph);
+
+    // Dragged straight away, without the pointer moving first: the node goes with the pointer and
+    // nothing is left at the place it came from.
+    const juce::Point<float> moved(xFor(6000.0), geo.yForDb(-3.0f));
+    drag(graph, added, moved);
+    followEngine();
+    const auto afterDrag = snapshot(graph);
+    leave();
+    const auto gone = snapshot(graph);
+    EXPECT_FALSE(readoutAround(afterAdd, gone, added.x)) << "over the added node";
+    EXPECT_FALSE(readoutAround(afterDrag, gone, added.x)) << "where the drag started";
+    EXPECT_FALSE(readoutAround(afterDrag, gone, moved.x)) << "over the dragged node";
+
+    // A rubber band: nothing while it is drawn; afterwards at the pointer, not where it started.
+    const juce::Point<float> from(xFor(300.0), geo.yForDb(20.0f)), to(xFor(900.0), geo.yForDb(10.0f));
+    move(from);
+    const auto pointing = snapshot(graph);
+    const auto mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    graph.mouseDown(mouseEvent(graph, from, mods));
+    graph.mouseDrag(mouseEvent(graph, to, mods, 1, from));
+    const auto during = snapshot(graph);
+    graph.mouseUp(mouseEvent(graph, to, {}, 1, from));
+    const auto after = snapshot(graph);
+    leave();
+    const auto gone2 = snapshot(graph);
+    EXPECT_TRUE(readoutAround(pointing, gone2, from.x)); // the check sees a read-out that is there
+    EXPECT_FALSE(readoutAround(during, gone2, from.x)) << "during the rubber band, at its start";
+    EXPECT_FALSE(readoutAround(during, gone2, to.x)) << "during the rubber band, at the pointer";
+    EXPECT_FALSE(readoutAround(after, gone2, from.x)) << "after the rubber band, at its start";
+    EXPECT_TRUE(readoutAround(after, gone2, to.x)) << "after the rubber band, at the pointer";
 }

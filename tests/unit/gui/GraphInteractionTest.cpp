@@ -381,8 +381,6 @@ TEST_F(GraphInteractionTest, EveryMenuChoiceIsOneNamedStep)
         {2, "dyn", 0.0f, "Disable Dynamic"},
         {6, "extsc", 1.0f, "Trigger: External Sidechain"},
         {5, "solo", 1.0f, "Solo Band"},
-        {3, "on", 0.0f, "Bypass Band"},
-        {3, "on", 1.0f, "Re-enable Band"},
         {4, "on", 0.0f, "Delete Band"},
     };
     placeBand(8, 500.0f, 4.0f);
@@ -396,9 +394,90 @@ TEST_F(GraphInteractionTest, EveryMenuChoiceIsOneNamedStep)
 
     const auto before = snapshot();
     graph.applyMenuChoice(8, 0);
+    graph.applyMenuChoice(8, 3); // a bypass entry that was the same as deleting; gone from the menu
     graph.applyMenuChoice(8, 999);
     graph.applyMenuChoice(-1, 1);
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(GraphInteractionTest, ARightClickSelectsTheBandItsMenuWillEdit)
+{
+    placeBand(1, 100.0f, 0.0f);
+    placeBand(2, 1000.0f, 0.0f);
+    placeBand(3, 5000.0f, 0.0f);
+    GraphInteraction::Keys popup;
+    popup.popup = true;
+
+    graph.pointerDown(nodeOf(1), {});
+    graph.pointerUp();
+    reported.clear();
+
+    // On a node outside the selection: that band alone, reported before the menu opens; nothing is dragged.
+    const auto down = graph.pointerDown(nodeOf(2), popup);
+    EXPECT_TRUE(down.openMenu);
+    EXPECT_EQ(down.band, 2);
+    EXPECT_EQ(graph.getSelectedBand(), 2);
+    EXPECT_EQ(reported, std::vector<int>{2});
+    EXPECT_FALSE(graph.isMultiSelected(1));
+    EXPECT_EQ(graph.getDragBand(), -1);
+    graph.pointerDrag(nodeOf(2) + juce::Point<float>(80.0f, -40.0f), 0.0);
+    graph.pointerUp();
+    EXPECT_FLOAT_EQ(band(2, "freq"), 1000.0f);
+
+    // On a member of a group: the group stays, and the band clicked is the one shown.
+    graph.pointerDown(nodeOf(1), shift());
+    graph.pointerUp();
+    graph.pointerDown(nodeOf(3), shift());
+    graph.pointerUp();
+    graph.pointerDown(nodeOf(1), popup);
+    graph.pointerUp();
+    EXPECT_EQ(graph.getSelectedBand(), 1);
+    for (int b : {1, 2, 3})
+        EXPECT_TRUE(graph.isMultiSelected(b)) << b;
+
+    // On empty space: no menu, and the selection stays.
+    EXPECT_FALSE(graph.pointerDown({mapping().xForFrequency(300.0), 100.0f}, popup).openMenu);
+    EXPECT_EQ(graph.getSelectedBand(), 1);
+    EXPECT_TRUE(graph.isMultiSelected(3));
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(GraphInteractionTest, TheNodeUnderThePointerFollowsNodesThatMoveToOrFromIt)
+{
+    placeBand(0, 30.0f, 0.0f, 3);
+    const juce::Point<float> empty(mapping().xForFrequency(1000.0), mapping().yForLevel(6.0));
+    graph.pointerMove(empty);
+    ASSERT_EQ(graph.getHoverBand(), -1);
+
+    // A double click puts a node under the resting pointer.
+    ASSERT_EQ(graph.doubleClick(empty, 1000.0), 1);
+    EXPECT_EQ(graph.getHoverBand(), 1);
+
+    // Dragged away, the node takes the pointer along: the pointer is over it where it was let go.
+    const juce::Point<float> moved(mapping().xForFrequency(4000.0), mapping().yForLevel(-6.0));
+    graph.pointerDown(empty, {});
+    graph.pointerDrag(moved, 100.0);
+    EXPECT_EQ(graph.getLastPointer(), moved);
+    graph.pointerUp();
+    EXPECT_EQ(graph.getHoverBand(), 1);
+    EXPECT_EQ(graph.getLastPointer(), moved);
+
+    // Undo puts the node back where it came from, away from the resting pointer; the next tick sees it,
+    // and a tick with nothing changed reports nothing.
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(graph.tick(2000.0));
+    EXPECT_EQ(graph.getHoverBand(), -1);
+    EXPECT_FALSE(graph.tick(2016.0));
+
+    // A rubber band carries the pointer with it, and is over nothing when let go.
+    const juce::Point<float> from(mapping().xForFrequency(200.0), 60.0f), to(mapping().xForFrequency(600.0), 120.0f);
+    graph.pointerMove(from);
+    graph.pointerDown(from, {});
+    graph.pointerDrag(to, 3000.0);
+    EXPECT_EQ(graph.getLastPointer(), to);
+    graph.pointerUp();
+    EXPECT_EQ(graph.getLastPointer(), to);
+    EXPECT_EQ(graph.getHoverBand(), -1);
 }
 
 TEST_F(GraphInteractionTest, ResetBandRestoresTheShapeAndKeepsSwitchesAndDynamics)
