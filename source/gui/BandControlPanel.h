@@ -1,10 +1,12 @@
 #pragma once
 
 #include "gui/model/ControlEdit.h"
+#include "gui/model/DrawnMarks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <vector>
 
 class KelvoEQAudioProcessor;
 
@@ -16,7 +18,7 @@ class KelvoEQAudioProcessor;
     (ControlEdit), and a 33 ms timer copies the parameters back into the controls so edits from the graph,
     the host or a preset show here. The timer never moves a knob while one is being dragged. The value
     under each knob is a box: double-click it and type a value ("1.5k", "-3 dB", "Q 2"). */
-class BandControlPanel : public juce::Component, private juce::Timer
+class BandControlPanel : public juce::Component, public MarkSource, private juce::Timer
 {
 public:
     explicit BandControlPanel(KelvoEQAudioProcessor& p);
@@ -27,6 +29,7 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    void addMarks(DrawnMarks&) const override;
 
     /** Copies the parameter values into the controls (the 33 ms sync). */
     void timerCallback() override;
@@ -72,6 +75,12 @@ private:
     float rawValue(const juce::String& id) const;
     void syncTypeSegments();
     void showValueText(int knobIndex);
+
+    /** The rounded box behind the lower row (empty when the panel is too short for it), the separators
+        between the upper row's groups, and the horizontal rule above the lower row, as paint draws them. */
+    juce::Rectangle<float> lowerBay() const;
+    std::vector<juce::Rectangle<float>> separators() const;
+    std::vector<juce::Rectangle<float>> rule() const;
 
     juce::Slider freqKnob, gainKnob, qKnob;
     juce::Slider anaSpeedKnob, inGainKnob, outGainKnob;

@@ -3,7 +3,10 @@
 #include "gui/DeviceLayer.h"
 #include "gui/GraphGeometry.h"
 #include "gui/AnalyserTraces.h"
+#include "gui/model/DrawnMarks.h"
+#include "gui/model/DynamicReadouts.h"
 #include "gui/model/GraphInteraction.h"
+#include "gui/model/NodeFace.h"
 #include "analysis/MixProblemDetector.h"
 #include "dsp/SharedCascade.h"
 #include "plugin/InstanceBus.h"
@@ -23,7 +26,7 @@ class KelvoEQAudioProcessor;
 
     It only reads: engine bands and analysers directly (their getters are safe from this thread), a few
     parameters through their raw values, and the instance bus's list of siblings under its lock. */
-class EQGraphComponent : public juce::Component, private juce::Timer
+class EQGraphComponent : public juce::Component, public MarkSource, private juce::Timer
 {
 public:
     explicit EQGraphComponent(KelvoEQAudioProcessor& p);
@@ -31,6 +34,8 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    /** Every text, dot and separating line of the current picture, where paint puts it. */
+    void addMarks(DrawnMarks&) const override;
 
     /** A click in the problem bar near a flagged zone adds that zone's corrective Bell at the first free
         band and selects it, as one undo step; true when it did. Zones with no finding ignore clicks. */
@@ -182,6 +187,21 @@ private:
         bool operator==(const ZonesLook& o) const { return zones == o.zones; }
     };
     void drawDynamicZone(juce::Graphics&, const GraphGeometry&, const ZoneLook&);
+
+    /** The dynamic bands' readouts, placed around each other and the graph's other labels. */
+    struct DynamicReadout
+    {
+        int band;
+        float reduction;
+        DynamicReadoutLayout::Readouts places;
+        Lettering gainText, reductionText;
+    };
+    std::vector<DynamicReadout> dynamicReadouts(const GraphGeometry&) const;
+    void drawDynamicReadouts(juce::Graphics&, const GraphGeometry&) const;
+    /** The analyser's level scale at the plot's right edge, shown while a dynamic band's threshold is
+        drawn against it; empty without dynamic bands. */
+    std::vector<Lettering> analyserScale(const GraphGeometry&) const;
+    bool anyDynamicBand() const;
     const juce::Path& dashedZeroLine(const GraphGeometry&);
     void drawLinkedInstances(juce::Graphics&, const GraphGeometry&);
 
@@ -193,6 +213,8 @@ private:
         bool operator==(const LinkedLook&) const;
     };
     void drawPointerReadout(juce::Graphics&, const GraphGeometry&) const;
+    /** The pointer read-out's box and text; nothing while it is not shown. */
+    std::optional<std::pair<juce::Rectangle<float>, Lettering>> pointerReadout(const GraphGeometry&) const;
     void drawNodes(juce::Graphics&, const GraphGeometry&);
 
     /** What a band's node looks like apart from a dynamic band's breathing ring. */
@@ -211,7 +233,20 @@ private:
                    channelMode == o.channelMode;
         }
     };
+    /** How band j's node looks now (it must be enabled). */
+    NodeLook nodeLookOf(int band, const GraphGeometry&) const;
     void drawNode(juce::Graphics&, const NodeLook&) const;
+    void addNodeMarks(DrawnMarks&, const NodeLook&) const;
+
+    /** A zone's marker in the problem bar: its dot, the glow of a flagged zone, and its name beside it. */
+    struct ProblemMarker
+    {
+        juce::Rectangle<float> dot, glow;
+        Lettering name;
+        int level;
+    };
+    std::vector<ProblemMarker> problemMarkers(const GraphGeometry&) const;
+    Lettering problemWarning(const GraphGeometry&) const;
     void drawProblemBar(juce::Graphics&, const GraphGeometry&) const;
     /** The keyboard strip's keys, part of the unchanging layer; drawKeyboard() puts the band markers and
         the frame over them on every frame. */
@@ -220,6 +255,20 @@ private:
     void drawLasso(juce::Graphics&) const;
     void drawInfoBox(juce::Graphics&, const GraphGeometry&) const;
     void drawPhaseFixBadge(juce::Graphics&, const GraphGeometry&) const;
+
+    /** The level and frequency scale's labels. */
+    std::vector<Lettering> scaleLabels(const GraphGeometry&) const;
+    /** The octave names on the keyboard's C keys, each only where it fits its key. */
+    std::vector<Lettering> keyboardLabels(const GraphGeometry&) const;
+    /** The white keys' left edges, as drawn. */
+    std::vector<juce::Rectangle<float>> keyboardKeyEdges(const GraphGeometry&) const;
+    /** The selected band's info box and its texts; nothing while it is not shown. */
+    std::optional<std::pair<juce::Rectangle<float>, std::vector<Lettering>>> infoBox(const GraphGeometry&) const;
+    /** The boxes standing over the plot: the GHOST button, and while shown the linked instances' badge,
+        the info box and the Phase Fix badge. Readouts keep clear of them. */
+    std::vector<juce::Rectangle<float>> overlayBoxes(const GraphGeometry&) const;
+    static juce::Rectangle<float> linkedBadgeBox(const GraphGeometry&);
+    static juce::Rectangle<float> phaseFixBadgeBox(const GraphGeometry&);
 
     void connectInteraction();
     GraphInteraction::Nodes currentNodes() const;

@@ -116,7 +116,8 @@ void KelvoEQAudioProcessorEditor::resized()
     bandPanel.setBounds(EditorLayout::bandPanelBounds());
     meters.setBounds(EditorLayout::meterBounds());
     graph.setBounds(EditorLayout::graphBounds());
-    masterCheck.setBounds(layout.masterCheckBounds);
+    masterCheck.setTransform(layout.masterCheckTransform);
+    masterCheck.setBounds(EditorLayout::masterCheckSize());
 }
 
 namespace
@@ -187,7 +188,7 @@ juce::Rectangle<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Compon
 
     // Whole pixels at least three inside the panel's edges, clear of the copy's partly covered border, and
     // inside the glow and frame along the window's edges, whose gradient would round differently in the
-    // copy: there only the vignette's even tint is kept.
+    // copy: there only the vignette is kept.
     const auto inside = wholePixelsInside(panel, 3).getIntersection(getLocalBounds().reduced(frameInset));
     if (inside.isEmpty())
         return {};
@@ -211,12 +212,27 @@ void KelvoEQAudioProcessorEditor::paintOverlay(juce::Graphics& g) const
     g.setColour(glow);
     g.fillPath(edgeGlow);
 
-    juce::Path vignette;
-    vignette.addRoundedRectangle(r, 17.0f);
-    vignette.addRectangle(r.reduced(0.18f * r.getWidth(), 0.18f * r.getHeight()));
-    vignette.setUsingNonZeroWinding(false);
-    g.setColour(juce::Colours::black.withAlpha((juce::uint8)0x47));
-    g.fillPath(vignette);
+    // The vignette darkens towards the edges from nothing at an ellipse well inside the window, so no
+    // part of the window is lighter than its surroundings by a step. Measured in half-widths and
+    // half-heights from the middle, it starts at 0.64 (where the flat-tinted border of old began) and
+    // is at full strength from the edges' middles outward; the clear ellipse is left out of the fill.
+    constexpr float clear = 0.64f;
+    const auto centre = r.getCentre();
+    const float rx = r.getWidth() / 2.0f, ry = r.getHeight() / 2.0f;
+    if (rx > 0.0f && ry > 0.0f)
+    {
+        juce::ColourGradient shade(juce::Colours::transparentBlack, 0.0f, 0.0f,
+                                   juce::Colours::black.withAlpha((juce::uint8)0x47), 1.0f, 0.0f, true);
+        shade.addColour(clear, juce::Colours::transparentBlack);
+        juce::FillType fill(shade);
+        fill.transform = juce::AffineTransform::scale(rx, ry).translated(centre);
+        juce::Path vignette;
+        vignette.addRoundedRectangle(r, 17.0f);
+        vignette.addEllipse(centre.x - clear * rx, centre.y - clear * ry, 2.0f * clear * rx, 2.0f * clear * ry);
+        vignette.setUsingNonZeroWinding(false);
+        g.setFillType(fill);
+        g.fillPath(vignette);
+    }
 
     g.setColour(goldDeep);
     g.drawRoundedRectangle(r, 17.0f, 2.2f);
