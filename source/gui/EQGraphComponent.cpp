@@ -739,7 +739,12 @@ std::vector<EQGraphComponent::DynamicReadout> EQGraphComponent::dynamicReadouts(
                                                                                  look.external, look.solo));
         }
 
-    const auto places = DynamicReadoutLayout::place(zones, geo.plot(), avoid);
+    // The places change only with the bands' settings and the graph's other labels, not with the audio:
+    // they are worked out again only then, not on every frame.
+    auto& cache = readoutPlaces;
+    if (!(cache.zones == zones && cache.avoid == avoid && cache.plot == geo.plot()))
+        cache = {zones, avoid, geo.plot(), DynamicReadoutLayout::place(zones, geo.plot(), avoid)};
+    const auto& places = cache.places;
     std::vector<DynamicReadout> readouts;
     for (size_t i = 0; i < places.size(); ++i)
     {

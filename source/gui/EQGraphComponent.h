@@ -197,6 +197,15 @@ private:
         Lettering gainText, reductionText;
     };
     std::vector<DynamicReadout> dynamicReadouts(const GraphGeometry&) const;
+    /** The readouts' places for the zones and labels they were last worked out for. */
+    struct ReadoutPlaces
+    {
+        std::vector<DynamicReadoutLayout::Zone> zones;
+        std::vector<juce::Rectangle<float>> avoid;
+        juce::Rectangle<float> plot;
+        std::vector<DynamicReadoutLayout::Readouts> places;
+    };
+    mutable ReadoutPlaces readoutPlaces;
     void drawDynamicReadouts(juce::Graphics&, const GraphGeometry&) const;
     /** The analyser's level scale at the plot's right edge, shown while a dynamic band's threshold is
         drawn against it; empty without dynamic bands. */

@@ -29,11 +29,6 @@ struct EditorLayout
     /** Where the card lands, in window pixels. */
     juce::Rectangle<float> masterCheckArea;
 
-    /** The window's frame: its gold lines reach this far in from the window's edges (the inner bezel's
-        inside), round corners of this radius. */
-    static constexpr float frameLineInset = 3.1f;
-    static constexpr float frameCornerRadius = 15.0f;
-
     static EditorLayout forWindow(int width, int height);
     /** The scale of the default window, where the card is at its own size. */
     static double defaultScale();

@@ -100,12 +100,18 @@ std::vector<DynamicReadoutLayout::Readouts> DynamicReadoutLayout::place(const st
         const float y = zone.thresholdY;
         const float inset = 4.0f, above = y - height - 1.0f, below = y + 1.0f;
         const auto right = juce::Justification::centredRight, left = juce::Justification::centredLeft;
-        // At the line's right end inside the zone, then its left end, then just outside the zone.
+        // At the line's right end inside the zone, then its left end, then beyond the zone and beyond
+        // the node with its readouts, which a narrow zone's line runs through.
+        const auto around = extents[i].getUnion(result[i].gainBox).getUnion(result[i].reductionText);
+        const float beyondRight = juce::jmax(zone.xHi, around.getRight()) + inset;
+        const float beyondLeft = juce::jmin(zone.xLo, around.getX()) - inset - width;
         const std::pair<juce::Point<float>, juce::Justification> places[]{
             {{zone.xHi - inset - width, above}, right}, {{zone.xHi - inset - width, below}, right},
             {{zone.xLo + inset, above}, left},          {{zone.xLo + inset, below}, left},
             {{zone.xHi + inset, above}, left},          {{zone.xHi + inset, below}, left},
-            {{zone.xLo - inset - width, above}, right}, {{zone.xLo - inset - width, below}, right}};
+            {{zone.xLo - inset - width, above}, right}, {{zone.xLo - inset - width, below}, right},
+            {{beyondRight, above}, left},               {{beyondRight, below}, left},
+            {{beyondLeft, above}, right},               {{beyondLeft, below}, right}};
         std::vector<Lettering> labels;
         std::vector<juce::Rectangle<float>> bounds;
         for (const auto& [topLeft, justification] : places)

@@ -24,6 +24,12 @@ public:
         /** The detection zone's edges and the threshold line's height. */
         float xLo = 0.0f, xHi = 0.0f, thresholdY = 0.0f;
         juce::String thresholdText;
+
+        bool operator==(const Zone& o) const noexcept
+        {
+            return node == o.node && channelTag == o.channelTag && external == o.external && solo == o.solo &&
+                   xLo == o.xLo && xHi == o.xHi && thresholdY == o.thresholdY && thresholdText == o.thresholdText;
+        }
     };
 
     struct Readouts

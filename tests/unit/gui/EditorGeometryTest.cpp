@@ -7,7 +7,7 @@
 #include "EditorTestSupport.h"
 #include "TestSignals.h"
 #include "gui/DrawnMarkCollector.h"
-#include "gui/EditorLayout.h"
+#include "gui/EditorFrame.h"
 #include "gui/model/ButtonFace.h"
 #include "gui/model/DynamicReadouts.h"
 #include "gui/model/NodeFace.h"
@@ -51,9 +51,9 @@ std::vector<std::string> crossings(const DrawnMarks& marks)
 std::vector<std::string> nearTheFrame(const DrawnMarks& marks, juce::Rectangle<float> window)
 {
     constexpr float clearance = 4.0f;
-    const float inset = EditorLayout::frameLineInset + clearance;
+    const float inset = EditorFrame::lineInset + clearance;
     juce::Path inside;
-    inside.addRoundedRectangle(window.reduced(inset), juce::jmax(0.0f, EditorLayout::frameCornerRadius - clearance));
+    inside.addRoundedRectangle(window.reduced(inset), juce::jmax(0.0f, EditorFrame::cornerRadius - clearance));
     std::vector<std::string> found;
     for (const auto& mark : marks.all())
     {

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "gui/EditorFrame.h"
 #include "gui/EditorLayout.h"
 #include "gui/FilmGrain.h"
 
@@ -335,4 +336,32 @@ TEST(EditorShell, AspectRatioGivesWayOnlyToAStandoff)
     editor.setSize(forced.x, forced.y);
     const auto graph = editor.getGraph().getBounds().toFloat().transformedBy(editor.getGraph().getTransform());
     EXPECT_TRUE(editor.getLocalBounds().toFloat().contains(graph));
+}
+
+// The frame's vignette darkens towards the window's edges without an edge of its own: along rows through
+// the middle and through the band panel, neighbouring pixels differ by a couple of alpha levels at most
+// (a flat-tinted border jumped by 71 at its inner edge, a lighter rectangle over the graph and the band
+// panel), the middle is clear and the corners are dark.
+TEST(EditorShell, VignetteFadesWithoutAnEdge)
+{
+    for (const auto& c : kLayouts)
+    {
+        juce::Image overlay(juce::Image::ARGB, c.width, c.height, true);
+        {
+            juce::Graphics g(overlay);
+            EditorFrame::paint(g, (float)c.width, (float)c.height);
+        }
+        auto alpha = [&](int x, int y) { return (int)overlay.getPixelAt(x, y).getAlpha(); };
+        // Clear of the glow ring and the bezel along the edges.
+        const int margin = 20;
+        for (int y : {c.height / 2, c.height * 4 / 5})
+        {
+            int steepest = 0;
+            for (int x = margin; x + 1 < c.width - margin; ++x)
+                steepest = juce::jmax(steepest, std::abs(alpha(x + 1, y) - alpha(x, y)));
+            EXPECT_LE(steepest, 2) << sizeName(c) << " row " << y;
+        }
+        EXPECT_EQ(alpha(c.width / 2, c.height / 2), 0) << sizeName(c);
+        EXPECT_GT(alpha(margin, margin), 0x40) << sizeName(c);
+    }
 }
