@@ -257,6 +257,7 @@ void EQGraphComponent::paint(juce::Graphics& g)
     const auto placement = cacheStaticLayer ? DevicePlacement::of(*this, g) : std::nullopt;
     if (!placement)
     {
+        shownOverlayArea = {};
         drawStaticLayer(g, geo);
         drawOverStaticLayer(g, geo);
         return;
@@ -270,7 +271,33 @@ void EQGraphComponent::paint(juce::Graphics& g)
         const juce::ScopedValueSetter<juce::Image*> target(composedFrame, &image);
         drawOverStaticLayer(into, geo);
     }
+    blendOverlay(image, *placement);
     frame.show(g);
+}
+
+void EQGraphComponent::setOverlayFinisher(DevicePixelCache::Finisher finisher)
+{
+    overlayFinisher = std::move(finisher);
+    invalidateOverlay();
+}
+
+void EQGraphComponent::blendOverlay(juce::Image& composed, const DevicePlacement& placement)
+{
+    if (!overlayFinisher)
+    {
+        shownOverlayArea = {};
+        return;
+    }
+    if (overlayPlacement != placement)
+    {
+        const auto device = placement.deviceBounds();
+        juce::Image drawing(juce::Image::ARGB, device.getWidth(), device.getHeight(), true, juce::SoftwareImageType());
+        overlayArea = overlayFinisher(drawing, placement);
+        overlay.take(drawing, {});
+        overlayPlacement = placement;
+    }
+    overlay.blendInto(composed);
+    shownOverlayArea = overlayArea;
 }
 
 void EQGraphComponent::drawOverStaticLayer(juce::Graphics& g, const GraphGeometry& geo)

@@ -114,6 +114,16 @@ public:
         fills and strokes into a layer first (a level or two here and there). */
     void setBandLayerCaching(bool shouldCache) { cacheBandLayers = shouldCache; }
 
+    /** What the editor draws over the graph that does not change at a given size (its vignette): the graph
+        asks for it once per placement, as a drawing in its device pixels (see DevicePixelCache::Finisher),
+        keeps it in strips and blends it into every composed frame, where that costs a fraction of drawing
+        it over the window. The editor calls invalidateOverlay() when what it draws changes. */
+    void setOverlayFinisher(DevicePixelCache::Finisher finisher);
+    void invalidateOverlay() { overlayPlacement.reset(); }
+    /** What the finisher reported for the overlay the last paint blended in; nothing when that paint drew
+        directly. The editor leaves that part out of what it draws over the graph. */
+    juce::Rectangle<int> getOverlayArea() const noexcept { return shownOverlayArea; }
+
     SpectrumDisplay& getSpectrum() noexcept { return spectrum; }
     juce::TextButton& getGhostButton() noexcept { return ghostButton; }
 
@@ -130,6 +140,8 @@ private:
     void drawStaticLayer(juce::Graphics&, const GraphGeometry&) const;
     /** Everything else, in paint order, over the static layer. */
     void drawOverStaticLayer(juce::Graphics&, const GraphGeometry&);
+    /** The editor's overlay over a composed frame, kept from the finisher's drawing for the placement. */
+    void blendOverlay(juce::Image& composed, const DevicePlacement&);
 
     // Drawing steps, in paint order.
     void drawBackground(juce::Graphics&, const GraphGeometry&) const;
@@ -301,6 +313,11 @@ private:
     // image it draws into, which the layers kept in strips blend into directly.
     ComposedFrame frame;
     juce::Image* composedFrame = nullptr;
+
+    DevicePixelCache::Finisher overlayFinisher;
+    std::optional<DevicePlacement> overlayPlacement;
+    DeviceStrips overlay;
+    juce::Rectangle<int> overlayArea, shownOverlayArea;
 
     // Indexed by the first band of the run; the look each band had on the last frame tells still from moving.
     std::array<StillLayer<BandRunLook>, 24> bandRuns;

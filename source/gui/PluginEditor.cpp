@@ -40,6 +40,11 @@ KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& 
     };
     bandPanel.setSelectedBand(graph.selectedBand);
     topBar.onMasterCheck = [this](bool shouldShow) { showMasterCheck(shouldShow); };
+    // The graph repaints with every frame; the window's vignette over it is blended into its composed
+    // frame from a drawing made once per size, rather than drawn over it each time.
+    graph.setOverlayFinisher([this](juce::Image& drawing, const DevicePlacement& placement) {
+        return bakeOverlay(graph, drawing, placement);
+    });
 
     setResizable(true, true);
     setResizeLimits(minWidth, minHeight, 1920, 1120);
@@ -108,8 +113,19 @@ void KelvoEQAudioProcessorEditor::resized()
         // Opaque everywhere, so it is kept without alpha: the renderer then copies it instead of blending
         // it, with the same pixels.
         backgroundCache = drawing.convertedToFormat(juce::Image::RGB);
+
+        // The overlay's gradients cost several times what copying their pixels does, and the overlay is
+        // drawn again over the graph and the meters whenever they repaint: it is drawn once per size and
+        // kept in strips that leave out its clear middle.
+        juce::Image overlay(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics layer(overlay);
+            EditorFrame::paint(layer, (float)w, (float)h);
+        }
+        overlayCache.take(overlay, {});
     }
 
+    graph.invalidateOverlay();
     const auto layout = EditorLayout::forWindow(w, h);
     for (auto* panel : std::initializer_list<juce::Component*>{&topBar, &bandPanel, &meters, &graph})
         panel->setTransform(layout.transform);
@@ -165,12 +181,14 @@ void KelvoEQAudioProcessorEditor::paintBackground(juce::Graphics& g) const
 void KelvoEQAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
     const juce::Graphics::ScopedSaveState state(g);
-    // Where the panels' copies already hold it.
+    // Where the panels' copies and the graph's frame already hold it.
     for (const auto* cache : {topBarCache, bandPanelCache})
         if (cache == nullptr)
             continue;
         else if (const auto baked = cache->getFinishedArea(); !baked.isEmpty())
             g.excludeClipRegion(baked);
+    if (const auto baked = graph.getOverlayArea(); !baked.isEmpty())
+        g.excludeClipRegion(baked);
     paintOverlay(g);
 }
 
@@ -202,7 +220,12 @@ juce::Rectangle<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Compon
 
 void KelvoEQAudioProcessorEditor::paintOverlay(juce::Graphics& g) const
 {
-    EditorFrame::paint(g, (float)getWidth(), (float)getHeight());
+    // The kept pixels are those of drawing it at one device pixel per unit; at any other scale it is
+    // drawn at full resolution instead.
+    if (std::abs(g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f)
+        overlayCache.draw(g, DevicePlacement{1.0f, {}, getLocalBounds()});
+    else
+        EditorFrame::paint(g, (float)getWidth(), (float)getHeight());
 }
 
 void KelvoEQAudioProcessorEditor::timerCallback()

@@ -12,6 +12,22 @@
 
 using namespace editortest;
 
+namespace
+{
+/** A graph at its design size on a processor with the given parameters (every band off by default). */
+struct DesignSizeGraph
+{
+    explicit DesignSizeGraph(const juce::StringPairArray& parameters = allBandsOff()) : processor(makeProcessor(parameters))
+    {
+        graph.setBounds(0, 0, 1024, 454);
+    }
+
+    std::unique_ptr<KelvoEQAudioProcessor> processor;
+    EQGraphComponent graph{*processor};
+    const GraphGeometry geo{1024, 454};
+};
+} // namespace
+
 TEST(GraphGeometry, PlotAndMappings)
 {
     const GraphGeometry geo(1024, 454);
@@ -329,11 +345,9 @@ TEST(GraphRepaints, OnTicksOnlyWhenThePictureChanges)
 // a lighter rectangle in the middle of the plot), and a corner is darker than the middle.
 TEST(GraphDrawing, PlotVignetteHasNoEdge)
 {
-    auto processor = makeProcessor(allBandsOff());
-    EQGraphComponent graph(*processor);
-    graph.setBounds(0, 0, 1024, 454);
-    const auto image = snapshot(graph);
-    const GraphGeometry geo(1024, 454);
+    DesignSizeGraph bare;
+    const auto image = snapshot(bare.graph);
+    const auto& geo = bare.geo;
 
     std::vector<int> grid;
     for (float hz : {20.f, 30.f, 40.f, 50.f, 60.f, 70.f, 80.f, 90.f, 100.f, 200.f, 300.f, 400.f, 500.f, 600.f, 700.f, 800.f,
@@ -372,10 +386,9 @@ TEST(GraphDrawing, ThresholdIsDrawnOnTheSpectrumScale)
     for (const auto& [id, value] : {std::pair{"b6_on", "1"}, {"b6_freq", "1000"}, {"b6_gain", "4"}, {"b6_q", "0.5"},
                                     {"b6_dyn", "1"}, {"b6_dthr", "-24"}})
         values.set(id, value);
-    auto processor = makeProcessor(values);
-    EQGraphComponent graph(*processor);
-    graph.setBounds(0, 0, 1024, 454);
-    const GraphGeometry geo(1024, 454);
+    DesignSizeGraph dynamic(values);
+    auto& graph = dynamic.graph;
+    const auto& geo = dynamic.geo;
     const float y = SpectrumDisplay::yForLevel(-24.0f, geo.plot());
     EXPECT_GT(std::abs(y - geo.yForDb(-24.0f)), 50.0f);
 
