@@ -6,8 +6,7 @@
 
 namespace
 {
-constexpr float kFloorDb = -96.0f;
-constexpr float kTopDb = 6.0f;
+constexpr float kFloorDb = SpectrumDisplay::floorDb;
 // A 1/48-octave window either side of a column's frequency.
 constexpr double kWindowLow = 0.9856632;
 constexpr double kWindowHigh = 1.0145453;
@@ -27,6 +26,12 @@ void smooth(std::vector<float>& levels)
                     16.0f;
 }
 } // namespace
+
+float SpectrumDisplay::yForLevel(float levelDb, juce::Rectangle<float> area)
+{
+    const float norm = std::isfinite(levelDb) ? juce::jlimit(0.0f, 1.0f, (levelDb - floorDb) / (topDb - floorDb)) : 0.0f;
+    return area.getBottom() - norm * area.getHeight();
+}
 
 void SpectrumDisplay::buildPath(juce::Path& path, const Bins& binsDb, double sampleRate,
                                 juce::Rectangle<float> area, bool closed) const
@@ -84,9 +89,7 @@ void SpectrumDisplay::buildPath(juce::Path& path, const Bins& binsDb, double sam
     std::vector<juce::Point<float>> points(n);
     for (size_t i = 0; i < n; ++i)
     {
-        const float level = levels[i];
-        const float norm = std::isfinite(level) ? juce::jlimit(0.0f, 1.0f, (level - kFloorDb) / (kTopDb - kFloorDb)) : 0.0f;
-        points[i] = {xs[i], area.getBottom() - norm * area.getHeight()};
+        points[i] = {xs[i], yForLevel(levels[i], area)};
     }
 
     // Catmull-Rom through the points, as cubic Bezier segments.

@@ -25,6 +25,11 @@ public:
     void buildPath(juce::Path& path, const Bins& binsDb, double sampleRate, juce::Rectangle<float> area,
                    bool closed) const;
 
+    /** The traces' scale: floorDb at the area's bottom, topDb at its top (a non-finite level reads as the
+        floor). The dynamic bands' thresholds are drawn on it too, against the spectrum they act on. */
+    static constexpr float floorDb = -96.0f, topDb = 6.0f;
+    static float yForLevel(float levelDb, juce::Rectangle<float> area);
+
     const SpectrumAnalyzer* preAnalyzer;
     const SpectrumAnalyzer* postAnalyzer;
     bool showInput = true;

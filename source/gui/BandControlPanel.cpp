@@ -32,6 +32,14 @@ enum KnobIndex
     knobRelease
 };
 
+/** The strip under a knob kept for its value: 14 units, right at the bottom of the upper row's knobs and
+    3 units up from the bottom of the lower row's. */
+KnobFace::ValueStrip valueStripOf(int knobIndex)
+{
+    const bool upper = knobIndex == knobFreq || knobIndex == knobGain || knobIndex == knobQ;
+    return {14.0f, upper ? 0.0f : 3.0f};
+}
+
 juce::NormalisableRange<double> logRange(double start, double end)
 {
     return {start, end, [](double s, double e, double p) { return s * std::pow(e / s, p); },
@@ -65,6 +73,10 @@ struct Layout
     juce::Rectangle<int> dynamic, freeze, tilt, match;
     // Captions and knobs of the lower row: threshold, ratio, attack, release, analyser, input, output.
     std::array<juce::Rectangle<int>, 7> lowerCaptions, lowerKnobs;
+    // The upper row's groups (frequency; gain and Q; type; slope and mode; solo and on) are set apart by
+    // separators in the middle of the gaps between them, from under the captions to above the lower row.
+    std::array<float, 4> separatorX{};
+    float separatorTop = 30.0f, separatorBottom = 0.0f;
 
     Layout(int w, int h)
     {
@@ -116,9 +128,14 @@ struct Layout
         solo = {x, rowY, soloW, 30};
         bandOff = {x, 60 + t, soloW, 30};
 
+        const auto between = [](juce::Rectangle<int> a, juce::Rectangle<int> b)
+        { return (float)((a.getRight() + b.getX()) / 2); };
+        separatorX = {between(freq, gain), between(q, types[0]), between(types[3], slope), between(slope, solo)};
+
         // Lower row: centred under the content, below the upper row.
         const int rowTop = captionY + u + juce::jmin(8, h1 - u);
         const int r = inner.getBottom() - rowTop;
+        separatorBottom = (float)juce::jmax(rowTop - 4, 30);
         const int dynW = 100 + e / 8, dynKnobW = 74 + e / 14, wideKnobW = 96 + e / 10, freezeW = 92 + e / 12,
                   matchW = 74 + e / 12;
         const int total = dynW + 4 * dynKnobW + 3 * wideKnobW + freezeW + matchW + 9 * 12;
@@ -162,7 +179,15 @@ BandControlPanel::BandControlPanel(KelvoEQAudioProcessor& p)
     const char* const captions[numKnobs]{"FREQUENCY", "GAIN",      "Q",     "ANALYZER", "INPUT",
                                          "OUTPUT",    "THRESHOLD", "RATIO", "ATTACK",   "RELEASE"};
     for (int k = 0; k < numKnobs; ++k)
+    {
         styleKnob(*knobs[(size_t)k].slider, *knobs[(size_t)k].caption, captions[k]);
+        // Each knob keeps a strip under it for its value box; the lower row's stays clear of the
+        // window's frame below it.
+        const auto strip = valueStripOf(k);
+        auto& properties = knobs[(size_t)k].slider->getProperties();
+        properties.set(KelvoLookAndFeel::valueStripProperty, strip.height);
+        properties.set(KelvoLookAndFeel::valueStripMarginProperty, strip.margin);
+    }
 
     freqKnob.setNormalisableRange(logRange(20.0, 20000.0));
     gainKnob.setRange(-30.0, 30.0, 0.01);
@@ -482,8 +507,8 @@ void BandControlPanel::resized()
             knob.caption->setVisible(dynamic);
             knob.valueBox->setVisible(dynamic);
         }
-        const auto b = knob.slider->getBounds();
-        knob.valueBox->setBounds(b.getX(), b.getBottom() - 14, b.getWidth(), 14);
+        const auto face = KelvoLookAndFeel::knobFace(*knob.slider, knob.slider->getBounds().toFloat());
+        knob.valueBox->setBounds(face.valueBox.toNearestInt());
     }
 }
 
@@ -495,14 +520,15 @@ void BandControlPanel::paint(juce::Graphics& g)
     g.setColour(goldHi.withAlpha((juce::uint8)0x0a));
     g.fillRect(0.0f, 0.0f, w, juce::jmax(0.4f * h, 0.0f));
 
-    if (h - 138.0f > 30.0f)
+    if (const auto bay = lowerBay(); !bay.isEmpty())
     {
-        const juce::Rectangle<float> bay(6.0f, 138.0f, w - 12.0f, h - 144.0f);
         const bool dynamic = rawValue(idFor("dyn", true)) > 0.5f;
         g.setGradientFill(juce::ColourGradient(
             dynamic ? warm.withAlpha((juce::uint8)0x2e) : panel.darker(0.15f), 0, bay.getY(),
             dynamic ? warm.withAlpha((juce::uint8)0x0a) : slot, 0, bay.getBottom(), false));
         g.fillRoundedRectangle(bay, 4.0f);
+        const juce::Graphics::ScopedSaveState keepClip(g);
+        g.excludeClipRegion(Layout(getWidth(), getHeight()).freeze);
         g.setColour(dynamic ? warm.withAlpha((juce::uint8)0x8c)
                             : juce::Colours::black.withAlpha((juce::uint8)0x8c));
         g.drawRoundedRectangle(bay.reduced(0.4f), 4.0f, dynamic ? 1.4f : 1.0f);
@@ -523,13 +549,63 @@ void BandControlPanel::paint(juce::Graphics& g)
     g.fillRect(0.0f, 2.0f, w, 22.0f);
 
     g.setColour(juce::Colours::white.withAlpha((juce::uint8)0x14));
-    const float base = (w - 1100.0f) / 2.0f;
-    for (float offset : {141.0f, 322.0f, 597.0f, 756.0f})
-        g.fillRect(base + offset, 30.0f, 1.0f, juce::jmax(0.0f, h - 42.0f));
+    for (const auto& separator : separators())
+        g.fillRect(separator);
     if (w - 16.0f > 16.0f)
     {
         g.setColour(juce::Colours::white.withAlpha((juce::uint8)0x0f));
-        g.fillRect(16.0f, 138.0f, w - 32.0f, 1.0f);
+        for (const auto& part : rule())
+            g.fillRect(part);
     }
     // The value under each knob is drawn by its value box.
+}
+
+juce::Rectangle<float> BandControlPanel::lowerBay() const
+{
+    const float w = (float)getWidth(), h = (float)getHeight();
+    if (!(h - 138.0f > 30.0f))
+        return {};
+    return {6.0f, 138.0f, w - 12.0f, h - 144.0f};
+}
+
+std::vector<juce::Rectangle<float>> BandControlPanel::separators() const
+{
+    const Layout layout(getWidth(), getHeight());
+    std::vector<juce::Rectangle<float>> lines;
+    if (layout.separatorBottom > layout.separatorTop)
+        for (float x : layout.separatorX)
+            lines.push_back({x, layout.separatorTop, 1.0f, layout.separatorBottom - layout.separatorTop});
+    return lines;
+}
+
+std::vector<juce::Rectangle<float>> BandControlPanel::rule() const
+{
+    // The freeze button and the tilt box stand across the rule (and the lower bay's top edge), which
+    // therefore stops on either side of them.
+    const auto column = Layout(getWidth(), getHeight()).freeze.toFloat();
+    const float w = (float)getWidth();
+    return {juce::Rectangle<float>::leftTopRightBottom(16.0f, 138.0f, juce::jmax(16.0f, column.getX()), 139.0f),
+            juce::Rectangle<float>::leftTopRightBottom(juce::jmin(w - 16.0f, column.getRight()), 138.0f, w - 16.0f, 139.0f)};
+}
+
+void BandControlPanel::addMarks(DrawnMarks& marks) const
+{
+    for (const auto& separator : separators())
+        marks.line("band panel separator", separator);
+    for (const auto& part : rule())
+        marks.line("band panel rule", part);
+    if (const auto bay = lowerBay(); !bay.isEmpty())
+    {
+        const auto edge = bay.reduced(0.4f);
+        const auto column = Layout(getWidth(), getHeight()).freeze.toFloat();
+        DrawnMarks edges;
+        edges.outline("lower bay", edge, 1.4f);
+        for (const auto& mark : edges.all())
+            if (mark.bounds.getHeight() > 2.0f)
+                marks.line(mark.name, mark.bounds);
+            else
+                for (const auto& part : {mark.bounds.withRight(juce::jmax(mark.bounds.getX(), column.getX())),
+                                         mark.bounds.withLeft(juce::jmin(mark.bounds.getRight(), column.getRight()))})
+                    marks.line(mark.name, part);
+    }
 }

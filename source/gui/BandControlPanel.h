@@ -2,10 +2,12 @@
 
 #include "gui/RotaryKnob.h"
 #include "gui/model/ControlEdit.h"
+#include "gui/model/DrawnMarks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <vector>
 
 class KelvoEQAudioProcessor;
 
@@ -19,7 +21,7 @@ class KelvoEQAudioProcessor;
     take the editor's gestures (RotaryKnob): Shift-drag for fine steps, double-click or Ctrl/Alt-click for
     the parameter's default. The value under each knob is a box: click it and type a value ("1.5k",
     "-3 dB", "Q 2"). "BAND OFF" is lit while the band is off. */
-class BandControlPanel : public juce::Component, private juce::Timer
+class BandControlPanel : public juce::Component, public MarkSource, private juce::Timer
 {
 public:
     explicit BandControlPanel(KelvoEQAudioProcessor& p);
@@ -30,6 +32,7 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    void addMarks(DrawnMarks&) const override;
 
     /** Copies the parameter values into the controls (the 33 ms sync). */
     void timerCallback() override;
@@ -76,6 +79,12 @@ private:
     float rawValue(const juce::String& id) const;
     void syncTypeSegments();
     void showValueText(int knobIndex);
+
+    /** The rounded box behind the lower row (empty when the panel is too short for it), the separators
+        between the upper row's groups, and the horizontal rule above the lower row, as paint draws them. */
+    juce::Rectangle<float> lowerBay() const;
+    std::vector<juce::Rectangle<float>> separators() const;
+    std::vector<juce::Rectangle<float>> rule() const;
 
     RotaryKnob freqKnob, gainKnob, qKnob;
     RotaryKnob anaSpeedKnob, inGainKnob, outGainKnob;

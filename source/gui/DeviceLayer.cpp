@@ -99,7 +99,12 @@ void DeviceStrips::render(const DevicePlacement& placement, juce::Rectangle<floa
         placement.drawInto(layer, bounds.getPosition());
         paint(layer);
     }
+    take(image, bounds.getPosition());
+}
 
+void DeviceStrips::take(const juce::Image& image, juce::Point<int> devicePosition)
+{
+    strips.clear();
     // The covered columns of every few rows, as runs that leave out wide gaps (dynamic zones and band
     // fills stand apart across the width); a run grows the strip above it downwards while that wastes
     // less copying than another copy call costs. Strips never overlap: a pixel copied twice would be
@@ -202,7 +207,7 @@ void DeviceStrips::render(const DevicePlacement& placement, juce::Rectangle<floa
 
     // Copies of their own, so the strips hold only the covered pixels, not the whole drawing area.
     for (const auto& strip : done)
-        strips.push_back({image.getClippedImage(strip).createCopy(), bounds.getPosition() + strip.getPosition()});
+        strips.push_back({image.getClippedImage(strip).createCopy(), devicePosition + strip.getPosition()});
 }
 
 void DeviceStrips::draw(juce::Graphics& g, const DevicePlacement& placement) const

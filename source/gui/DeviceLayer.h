@@ -74,6 +74,10 @@ public:
         keeps the parts of it that hold any pixels. */
     void render(const DevicePlacement&, juce::Rectangle<float> area, const std::function<void(juce::Graphics&)>& paint);
 
+    /** Keeps the parts of a drawing in device pixels (its top-left pixel at devicePosition) that hold any
+        pixels. */
+    void take(const juce::Image& drawing, juce::Point<int> devicePosition);
+
     void draw(juce::Graphics&, const DevicePlacement&) const;
 
     /** Blends the strips over an ARGB image holding the component's device pixels from its device origin

@@ -65,6 +65,14 @@ bool sameCoefficients(const SharedCascade::Snapshot& a, const SharedCascade::Sna
     return true;
 }
 
+// A dynamic band's detection zone: the band's bandwidth around its frequency, within the plot.
+std::pair<float, float> zoneEdges(const GraphGeometry& geo, float f0, float q)
+{
+    const float octaves = 2.0f * std::asinh(1.0f / (2.0f * q)) / std::log(2.0f);
+    return {juce::jmax(geo.xForFreq(juce::jmax(f0 * std::exp2(-octaves / 2.0f), 20.0f)), geo.left),
+            juce::jmin(geo.xForFreq(juce::jmin(f0 * std::exp2(octaves / 2.0f), 20000.0f)), geo.right)};
+}
+
 // A Gaussian bump in octaves around f0: the shape that stands in for a band's current curve.
 float bump(float hz, float f0, float gainDb, float q)
 {
@@ -258,6 +266,7 @@ void EQGraphComponent::paint(juce::Graphics& g)
     const auto placement = cacheStaticLayer ? DevicePlacement::of(*this, g) : std::nullopt;
     if (!placement)
     {
+        shownOverlayArea = {};
         drawStaticLayer(g, geo);
         drawOverStaticLayer(g, geo);
         return;
@@ -271,7 +280,33 @@ void EQGraphComponent::paint(juce::Graphics& g)
         const juce::ScopedValueSetter<juce::Image*> target(composedFrame, &image);
         drawOverStaticLayer(into, geo);
     }
+    blendOverlay(image, *placement);
     frame.show(g);
+}
+
+void EQGraphComponent::setOverlayFinisher(DevicePixelCache::Finisher finisher)
+{
+    overlayFinisher = std::move(finisher);
+    invalidateOverlay();
+}
+
+void EQGraphComponent::blendOverlay(juce::Image& composed, const DevicePlacement& placement)
+{
+    if (!overlayFinisher)
+    {
+        shownOverlayArea = {};
+        return;
+    }
+    if (overlayPlacement != placement)
+    {
+        const auto device = placement.deviceBounds();
+        juce::Image drawing(juce::Image::ARGB, device.getWidth(), device.getHeight(), true, juce::SoftwareImageType());
+        overlayArea = overlayFinisher(drawing, placement);
+        overlay.take(drawing, {});
+        overlayPlacement = placement;
+    }
+    overlay.blendInto(composed);
+    shownOverlayArea = overlayArea;
 }
 
 void EQGraphComponent::drawOverStaticLayer(juce::Graphics& g, const GraphGeometry& geo)
@@ -311,33 +346,40 @@ void EQGraphComponent::drawBackground(juce::Graphics& g, const GraphGeometry& ge
     g.fillRoundedRectangle(geo.plot(), 5.0f);
 }
 
+namespace
+{
+const float kMinorLines[]{30, 40, 60, 70, 80, 90, 300, 400, 600, 700, 800, 900, 3000, 4000, 6000, 7000, 8000, 9000, 15000};
+const std::pair<float, const char*> kFrequencyLabels[]{{20.0f, "20"},     {50.0f, "50"},   {100.0f, "100"}, {200.0f, "200"},
+                                                       {500.0f, "500"},   {1000.0f, "1k"}, {2000.0f, "2k"}, {5000.0f, "5k"},
+                                                       {10000.0f, "10k"}, {20000.0f, "20k"}};
+} // namespace
+
+std::vector<Lettering> EQGraphComponent::scaleLabels(const GraphGeometry& geo) const
+{
+    const juce::Font font(8.5f);
+    std::vector<Lettering> labels;
+    for (const auto& [hz, text] : kFrequencyLabels)
+        labels.push_back({text, font, {geo.xForFreq(hz) - 18.0f, geo.bottom + 5.0f, 36.0f, 12.0f},
+                          juce::Justification::centred, true});
+    for (int level = -30; level <= 30; level += 6)
+        labels.push_back({level > 0 ? "+" + juce::String(level) : juce::String(level), font,
+                          {3.0f, geo.yForDb((float)level) - 7.0f, 33.0f, 14.0f}, juce::Justification::centredRight, false});
+    return labels;
+}
+
 void EQGraphComponent::drawScale(juce::Graphics& g, const GraphGeometry& geo) const
 {
-    static const float minor[]{30, 40, 60, 70, 80, 90, 300, 400, 600, 700, 800, 900, 3000, 4000, 6000, 7000, 8000, 9000, 15000};
-    static const std::pair<float, const char*> labels[]{{20.0f, "20"},    {50.0f, "50"},    {100.0f, "100"}, {200.0f, "200"},
-                                                        {500.0f, "500"},  {1000.0f, "1k"},  {2000.0f, "2k"}, {5000.0f, "5k"},
-                                                        {10000.0f, "10k"}, {20000.0f, "20k"}};
-    g.setFont(juce::Font(8.5f));
-    const auto labelColour = alphaByte(textDim, 0x9e);
-
     auto gridLine = [&](float hz) {
         if (geo.ph > 4.0f)
             g.fillRect(juce::Rectangle<float>((float)(int)geo.xForFreq(hz), geo.top + 2.0f, 1.0f, geo.ph - 4.0f));
     };
 
     g.setColour(juce::Colour(0x06c8d4ff));
-    for (float hz : minor)
+    for (float hz : kMinorLines)
         gridLine(hz);
-
-    for (const auto& [hz, text] : labels)
-    {
-        g.setColour(juce::Colour(0x10c8d4ff));
-        gridLine(hz);
-        g.setColour(labelColour);
-        const float x = geo.xForFreq(hz);
-        g.drawText(text, juce::Rectangle<float>(x - 18.0f, geo.bottom + 5.0f, 36.0f, 12.0f),
-                   juce::Justification::centred, true);
-    }
+    g.setColour(juce::Colour(0x10c8d4ff));
+    for (const auto& label : kFrequencyLabels)
+        gridLine(label.first);
 
     for (int level = -30; level <= 30; level += 6)
     {
@@ -347,23 +389,35 @@ void EQGraphComponent::drawScale(juce::Graphics& g, const GraphGeometry& geo) co
             g.setColour(juce::Colour(level == 0 ? 0x44ffd680 : 0x08c8d4ff));
             g.fillRect(juce::Rectangle<float>(geo.left, (float)(int)y, geo.pw, 1.0f));
         }
-        g.setColour(labelColour);
-        g.drawText(level > 0 ? "+" + juce::String(level) : juce::String(level),
-                   juce::Rectangle<float>(3.0f, y - 7.0f, 33.0f, 14.0f), juce::Justification::centredRight, false);
     }
+
+    g.setColour(alphaByte(textDim, 0x9e));
+    for (const auto& label : scaleLabels(geo))
+        label.draw(g);
 }
 
 void EQGraphComponent::drawPlotFinish(juce::Graphics& g, const GraphGeometry& geo) const
 {
     const auto plot = geo.plot();
 
-    juce::Path vignette;
-    vignette.addRoundedRectangle(plot, 5.0f);
-    vignette.addRoundedRectangle(plot.reduced(0.18f * geo.pw, 0.2f * geo.ph), 5.0f);
-    vignette.setUsingNonZeroWinding(false);
-    g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, geo.cx, geo.cy,
-                                           alphaByte(juce::Colours::black, 0x75), geo.left, geo.top, true));
-    g.fillPath(vignette);
+    // The vignette darkens from nothing at an ellipse inside the plot (through the middles of the sides
+    // of the clear box it once had, 18 % of the width and 20 % of the height in) to full strength in the
+    // corners, so it has no edge of its own anywhere.
+    if (geo.pw > 0.0f && geo.ph > 0.0f)
+    {
+        const float clear = 0.6f;
+        juce::ColourGradient shade(juce::Colours::transparentBlack, 0.0f, 0.0f, alphaByte(juce::Colours::black, 0x75),
+                                   juce::MathConstants<float>::sqrt2, 0.0f, true);
+        shade.addColour(clear / juce::MathConstants<float>::sqrt2, juce::Colours::transparentBlack);
+        juce::FillType fill(shade);
+        fill.transform = juce::AffineTransform::scale(geo.pw / 2.0f, geo.ph / 2.0f).translated(plot.getCentre());
+        juce::Path vignette;
+        vignette.addRoundedRectangle(plot, 5.0f);
+        vignette.addEllipse(plot.withSizeKeepingCentre(clear * geo.pw, clear * geo.ph));
+        vignette.setUsingNonZeroWinding(false);
+        g.setFillType(fill);
+        g.fillPath(vignette);
+    }
 
     g.setGradientFill(juce::ColourGradient(juce::Colour(0x18c8d4ff), 0.0f, geo.top, juce::Colour(0x00c8d4ff), 0.0f,
                                            geo.top + 0.3f * geo.ph, false));
@@ -622,16 +676,6 @@ void EQGraphComponent::drawDynamicCurves(juce::Graphics& g, const GraphGeometry&
         g.strokePath(path, curveStroke(5.0f));
         g.setColour(alphaByte(c.brighter(0.4f), 0xf2));
         g.strokePath(path, curveStroke(2.0f));
-
-        const juce::Point<float> node(geo.xForFreq(f0), geo.yForDb(gain));
-        const juce::Rectangle<float> box(node.x - 32.0f, node.y - 24.0f, 64.0f, 16.0f);
-        g.setColour(alphaByte(juce::Colours::black, 0xbf));
-        g.fillRoundedRectangle(box, 4.0f);
-        g.setColour(alphaByte(c, 0xd9));
-        g.drawRoundedRectangle(box, 4.0f, 1.0f);
-        g.setColour(juce::Colours::white);
-        g.setFont(juce::Font(10.0f, juce::Font::bold));
-        g.drawText((d > 0.0f ? "+" : "") + juce::String(d, 1) + " dB", box, juce::Justification::centred, false);
     }
 }
 
@@ -673,16 +717,113 @@ void EQGraphComponent::drawDynamicZones(juce::Graphics& g, const GraphGeometry& 
             drawDynamicZone(into, geo, zone);
     }, composedFrame);
 
-    // The gain reduction follows the audio, so it is drawn over the zones on every frame.
-    g.setColour(warm);
-    g.setFont(juce::Font(9.5f, juce::Font::bold));
-    for (const auto& zone : look.zones)
+    // The readouts follow the audio and keep clear of whatever else is on the graph, so they are drawn
+    // over the zones on every frame.
+    drawDynamicReadouts(g, geo);
+}
+
+bool EQGraphComponent::anyDynamicBand() const
+{
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+        if (const auto& band = bands().getBand(j); band.isEnabled() && band.isDynamicOn())
+            return true;
+    return false;
+}
+
+std::vector<Lettering> EQGraphComponent::analyserScale(const GraphGeometry& geo) const
+{
+    // The levels a threshold can take, on the spectrum's own scale, at the plot's right edge.
+    std::vector<Lettering> labels;
+    if (!anyDynamicBand())
+        return labels;
+    for (int level = -12; level >= -60; level -= 12)
+        labels.push_back({juce::String(level), juce::Font(8.5f),
+                          {geo.right - 30.0f, SpectrumDisplay::yForLevel((float)level, geo.plot()) - 7.0f, 26.0f, 14.0f},
+                          juce::Justification::centredRight, false});
+    return labels;
+}
+
+std::vector<EQGraphComponent::DynamicReadout> EQGraphComponent::dynamicReadouts(const GraphGeometry& geo) const
+{
+    std::vector<int> readoutBands;
+    std::vector<DynamicReadoutLayout::Zone> zones;
+    for (int j = 0; j < EQProcessor::numBands; ++j)
     {
-        const float d = bands().getBand(zone.band).getPublishedDynamicGain();
+        const auto& band = bands().getBand(j);
+        if (!band.isEnabled() || !band.isDynamicOn())
+            continue;
+        const auto look = nodeLookOf(j, geo);
+        const auto [xLo, xHi] = zoneEdges(geo, band.getTargetFrequency(), juce::jmax(band.getTargetQ(), 0.1f));
+        const float threshold = band.getDynamicThreshold();
+        readoutBands.push_back(j);
+        zones.push_back({look.centre, look.channelMode >= 1, look.external, look.solo, xLo, xHi,
+                         SpectrumDisplay::yForLevel(threshold, geo.plot()),
+                         "THR " + juce::String((int)threshold) + " dB"});
+    }
+    if (zones.empty())
+        return {};
+
+    // Clear of the boxes over the plot, the analyser's scale, and every node with its tags.
+    auto avoid = overlayBoxes(geo);
+    for (const auto& label : analyserScale(geo))
+        avoid.push_back(label.bounds());
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+        if (bands().getBand(j).isEnabled())
+        {
+            const auto look = nodeLookOf(j, geo);
+            avoid.push_back(NodeFace{look.centre, NodeFace::largestRadius}.extent(look.channelMode >= 1, look.dynamic,
+                                                                                 look.external, look.solo));
+        }
+
+    // The places change only with the bands' settings and the graph's other labels, not with the audio:
+    // they are worked out again only then, not on every frame.
+    auto& cache = readoutPlaces;
+    if (!(cache.zones == zones && cache.avoid == avoid && cache.plot == geo.plot()))
+        cache = {zones, avoid, geo.plot(), DynamicReadoutLayout::place(zones, geo.plot(), avoid)};
+    const auto& places = cache.places;
+    std::vector<DynamicReadout> readouts;
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        const float d = bands().getBand(readoutBands[i]).getPublishedDynamicGain();
+        const auto& p = places[i];
+        readouts.push_back({readoutBands[i], d, p,
+                            {(d > 0.0f ? "+" : "") + juce::String(d, 1) + " dB", juce::Font(10.0f, juce::Font::bold),
+                             p.gainBox, juce::Justification::centred, false},
+                            {juce::String(d, 1) + " dB GR", juce::Font(9.5f, juce::Font::bold), p.reductionText,
+                             juce::Justification::centred, false}});
+    }
+    return readouts;
+}
+
+void EQGraphComponent::drawDynamicReadouts(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    g.setColour(alphaByte(gold, 0x8c));
+    for (const auto& label : analyserScale(geo))
+        label.draw(g);
+
+    for (const auto& readout : dynamicReadouts(geo))
+    {
+        const auto c = bandColour(readout.band);
+        g.setColour(alphaByte(c, 0xd9));
+        readout.places.threshold.draw(g);
+
+        // The live gain change, while there is one to show.
+        const float d = readout.reduction;
+        if (std::isfinite(d) && std::abs(d) >= 0.05f)
+        {
+            const auto box = readout.places.gainBox;
+            g.setColour(alphaByte(juce::Colours::black, 0xbf));
+            g.fillRoundedRectangle(box, 4.0f);
+            g.setColour(alphaByte(c, 0xd9));
+            g.drawRoundedRectangle(box, 4.0f, 1.0f);
+            g.setColour(juce::Colours::white);
+            readout.gainText.draw(g);
+        }
         if (std::isfinite(d) && std::abs(d) > 0.05f)
-            g.drawText(juce::String(d, 1) + " dB GR",
-                       juce::Rectangle<float>(geo.xForFreq(zone.frequency) - 40.0f, geo.yForDb(zone.gain + d) + 10.0f, 80.0f, 12.0f),
-                       juce::Justification::centred, false);
+        {
+            g.setColour(warm);
+            readout.reductionText.draw(g);
+        }
     }
 }
 
@@ -690,10 +831,7 @@ void EQGraphComponent::drawDynamicZone(juce::Graphics& g, const GraphGeometry& g
 {
     const auto c = zone.colour;
     const float f0 = zone.frequency;
-    const float q = zone.q;
-    const float octaves = 2.0f * std::asinh(1.0f / (2.0f * q)) / std::log(2.0f);
-    const float xLo = juce::jmax(geo.xForFreq(juce::jmax(f0 * std::exp2(-octaves / 2.0f), 20.0f)), geo.left);
-    const float xHi = juce::jmin(geo.xForFreq(juce::jmin(f0 * std::exp2(octaves / 2.0f), 20000.0f)), geo.right);
+    const auto [xLo, xHi] = zoneEdges(geo, f0, zone.q);
     const float xC = geo.xForFreq(f0);
 
     g.setGradientFill(juce::ColourGradient(alphaByte(c, 0x29), xC, geo.cy, alphaByte(c, 0x05), xLo, geo.cy, false));
@@ -706,19 +844,15 @@ void EQGraphComponent::drawDynamicZone(juce::Graphics& g, const GraphGeometry& g
         g.fillRect(juce::Rectangle<float>((float)(int)xHi, geo.top, 1.0f, geo.ph));
     }
 
-    // The threshold's -60 ... 0 dB range spans the whole plot height.
-    const float threshold = zone.threshold;
-    const float yT = geo.yForDb(threshold + 30.0f);
+    // The threshold is a level of the signal in the band, so it is drawn on the spectrum's scale, against
+    // the trace it acts on (its label goes with the readouts).
+    const float yT = SpectrumDisplay::yForLevel(zone.threshold, geo.plot());
     if (xHi - xLo >= 0.1f)
     {
         const float dashes[]{6.0f, 5.0f};
         g.setColour(alphaByte(c, 0xbf));
         g.drawDashedLine({xLo, yT, xHi, yT}, dashes, 2, 1.4f);
     }
-    g.setColour(alphaByte(c, 0xd9));
-    g.setFont(juce::Font(8.5f, juce::Font::bold));
-    g.drawText("THR " + juce::String((int)threshold) + " dB", juce::Rectangle<float>(xHi - 56.0f, yT - 12.0f, 56.0f, 11.0f),
-               juce::Justification::centredRight, false);
 
     g.setColour(alphaByte(c, 0x59));
     g.fillPath(dashedZeroLine(geo));
@@ -732,42 +866,60 @@ void EQGraphComponent::drawDynamicZone(juce::Graphics& g, const GraphGeometry& g
     g.fillPath(arrow);
 }
 
+std::vector<EQGraphComponent::ProblemMarker> EQGraphComponent::problemMarkers(const GraphGeometry& geo) const
+{
+    // The bar is the 16 px above the keyboard; each zone's dot sits at its frequency and its name just
+    // right of the dot's glow.
+    const float bc = geo.h - 32.0f;
+    std::vector<ProblemMarker> markers;
+    for (const auto& zone : problems.getZones())
+    {
+        const float x = geo.xForFreq(zone.centreHz);
+        markers.push_back({{x - 2.6f, bc - 2.6f, 5.2f, 5.2f},
+                           {x - 7.0f, bc - 7.0f, 14.0f, 14.0f},
+                           {juce::String(zone.name).toUpperCase(), juce::Font(7.0f), {x + 8.5f, geo.h - 40.0f, 48.0f, 16.0f},
+                            juce::Justification::centredLeft, false},
+                           juce::jlimit(0, 2, zone.level)});
+    }
+    return markers;
+}
+
+Lettering EQGraphComponent::problemWarning(const GraphGeometry& geo) const
+{
+    return {problems.getWarningText().toUpperCase(), juce::Font(7.5f), {geo.right - 150.0f, geo.h - 40.0f, 148.0f, 16.0f},
+            juce::Justification::centredRight, false};
+}
+
 void EQGraphComponent::drawProblemBar(juce::Graphics& g, const GraphGeometry& geo) const
 {
-    const float bc = geo.h - 32.0f;
     // Flagged zones breathe between alphas 0.18 and 0.40 with a period of about 1.6 s.
     const double ms = juce::Time::getMillisecondCounterHiRes();
     const float pulse = (float)(std::sin(ms * 0.004) * 0.5 + 0.5) * 0.22f + 0.18f;
 
-    for (const auto& zone : problems.getZones())
+    for (const auto& marker : problemMarkers(geo))
     {
-        const float x = geo.xForFreq(zone.centreHz);
-        const int level = juce::jlimit(0, 2, zone.level);
+        const int level = marker.level;
         const auto colour = statusColour(toneForLevel(level));
         if (level >= 1)
         {
             g.setColour(colour.withAlpha(pulse));
-            g.fillEllipse(x - 7.0f, bc - 7.0f, 14.0f, 14.0f);
+            g.fillEllipse(marker.glow);
         }
         g.setColour(level == 0 ? alphaByte(textDim, 0x66) : colour);
-        g.fillEllipse(x - 2.6f, bc - 2.6f, 5.2f, 5.2f);
+        g.fillEllipse(marker.dot);
         if (level >= 1)
         {
+            const auto centre = marker.dot.getCentre();
             g.setColour(alphaByte(juce::Colours::white, 0x80));
-            g.fillEllipse(x - 1.0f, bc - 1.2f, 2.0f, 1.6f);
+            g.fillEllipse(centre.x - 1.0f, centre.y - 1.2f, 2.0f, 1.6f);
         }
         g.setColour(level == 0 ? alphaByte(textDim, 0x73) : alphaByte(colour, 0xd9));
-        g.setFont(juce::Font(7.0f));
-        g.drawText(juce::String(zone.name).toUpperCase(), juce::Rectangle<float>(x - 24.0f, geo.h - 41.0f, 48.0f, 16.0f),
-                   juce::Justification::centred, false);
+        marker.name.draw(g);
     }
 
-    const auto& warning = problems.getWarningText();
-    if (warning.isEmpty())
+    if (problems.getWarningText().isEmpty())
         return;
     const int level = juce::jlimit(0, 2, problems.getWarningLevel());
     g.setColour(alphaByte(statusColour(toneForLevel(level)), level > 0 ? 0xe6 : 0x80));
-    g.setFont(juce::Font(7.5f));
-    g.drawText(warning.toUpperCase(), juce::Rectangle<float>(geo.right - 150.0f, geo.h - 40.0f, 148.0f, 16.0f),
-               juce::Justification::centredRight, false);
+    problemWarning(geo).draw(g);
 }

@@ -4,7 +4,10 @@
 #include "gui/GraphGeometry.h"
 #include "gui/AnalyserTraces.h"
 #include "gui/model/BandDisplayModel.h"
+#include "gui/model/DrawnMarks.h"
+#include "gui/model/DynamicReadouts.h"
 #include "gui/model/GraphInteraction.h"
+#include "gui/model/NodeFace.h"
 #include "analysis/MixProblemDetector.h"
 #include "dsp/SharedCascade.h"
 #include "plugin/InstanceBus.h"
@@ -24,7 +27,7 @@ class KelvoEQAudioProcessor;
 
     It only reads: engine bands and analysers directly (their getters are safe from this thread), a few
     parameters through their raw values, and the instance bus's list of siblings under its lock. */
-class EQGraphComponent : public juce::Component, private juce::Timer
+class EQGraphComponent : public juce::Component, public MarkSource, private juce::Timer
 {
 public:
     explicit EQGraphComponent(KelvoEQAudioProcessor& p);
@@ -32,6 +35,8 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    /** Every text, dot and separating line of the current picture, where paint puts it. */
+    void addMarks(DrawnMarks&) const override;
 
     /** A click in the problem bar near a flagged zone adds that zone's corrective Bell at the first free
         band and selects it, as one undo step; where a band already is that Bell, it selects that band
@@ -111,6 +116,16 @@ public:
         fills and strokes into a layer first (a level or two here and there). */
     void setBandLayerCaching(bool shouldCache) { cacheBandLayers = shouldCache; }
 
+    /** What the editor draws over the graph that does not change at a given size (its vignette): the graph
+        asks for it once per placement, as a drawing in its device pixels (see DevicePixelCache::Finisher),
+        keeps it in strips and blends it into every composed frame, where that costs a fraction of drawing
+        it over the window. The editor calls invalidateOverlay() when what it draws changes. */
+    void setOverlayFinisher(DevicePixelCache::Finisher finisher);
+    void invalidateOverlay() { overlayPlacement.reset(); }
+    /** What the finisher reported for the overlay the last paint blended in; nothing when that paint drew
+        directly. The editor leaves that part out of what it draws over the graph. */
+    juce::Rectangle<int> getOverlayArea() const noexcept { return shownOverlayArea; }
+
     SpectrumDisplay& getSpectrum() noexcept { return spectrum; }
     juce::TextButton& getGhostButton() noexcept { return ghostButton; }
 
@@ -127,6 +142,8 @@ private:
     void drawStaticLayer(juce::Graphics&, const GraphGeometry&) const;
     /** Everything else, in paint order, over the static layer. */
     void drawOverStaticLayer(juce::Graphics&, const GraphGeometry&);
+    /** The editor's overlay over a composed frame, kept from the finisher's drawing for the placement. */
+    void blendOverlay(juce::Image& composed, const DevicePlacement&);
 
     // Drawing steps, in paint order.
     void drawBackground(juce::Graphics&, const GraphGeometry&) const;
@@ -184,6 +201,30 @@ private:
         bool operator==(const ZonesLook& o) const { return zones == o.zones; }
     };
     void drawDynamicZone(juce::Graphics&, const GraphGeometry&, const ZoneLook&);
+
+    /** The dynamic bands' readouts, placed around each other and the graph's other labels. */
+    struct DynamicReadout
+    {
+        int band;
+        float reduction;
+        DynamicReadoutLayout::Readouts places;
+        Lettering gainText, reductionText;
+    };
+    std::vector<DynamicReadout> dynamicReadouts(const GraphGeometry&) const;
+    /** The readouts' places for the zones and labels they were last worked out for. */
+    struct ReadoutPlaces
+    {
+        std::vector<DynamicReadoutLayout::Zone> zones;
+        std::vector<juce::Rectangle<float>> avoid;
+        juce::Rectangle<float> plot;
+        std::vector<DynamicReadoutLayout::Readouts> places;
+    };
+    mutable ReadoutPlaces readoutPlaces;
+    void drawDynamicReadouts(juce::Graphics&, const GraphGeometry&) const;
+    /** The analyser's level scale at the plot's right edge, shown while a dynamic band's threshold is
+        drawn against it; empty without dynamic bands. */
+    std::vector<Lettering> analyserScale(const GraphGeometry&) const;
+    bool anyDynamicBand() const;
     const juce::Path& dashedZeroLine(const GraphGeometry&);
     void drawLinkedInstances(juce::Graphics&, const GraphGeometry&);
 
@@ -195,6 +236,8 @@ private:
         bool operator==(const LinkedLook&) const;
     };
     void drawPointerReadout(juce::Graphics&, const GraphGeometry&) const;
+    /** The pointer read-out's box and text; nothing while it is not shown. */
+    std::optional<std::pair<juce::Rectangle<float>, Lettering>> pointerReadout(const GraphGeometry&) const;
     void drawNodes(juce::Graphics&, const GraphGeometry&);
 
     /** What a band's node looks like apart from a dynamic band's breathing ring. */
@@ -213,7 +256,20 @@ private:
                    channelMode == o.channelMode;
         }
     };
+    /** How band j's node looks now (it must be enabled). */
+    NodeLook nodeLookOf(int band, const GraphGeometry&) const;
     void drawNode(juce::Graphics&, const NodeLook&) const;
+    void addNodeMarks(DrawnMarks&, const NodeLook&) const;
+
+    /** A zone's marker in the problem bar: its dot, the glow of a flagged zone, and its name beside it. */
+    struct ProblemMarker
+    {
+        juce::Rectangle<float> dot, glow;
+        Lettering name;
+        int level;
+    };
+    std::vector<ProblemMarker> problemMarkers(const GraphGeometry&) const;
+    Lettering problemWarning(const GraphGeometry&) const;
     void drawProblemBar(juce::Graphics&, const GraphGeometry&) const;
     /** The keyboard strip's keys, part of the unchanging layer; drawKeyboard() puts the band markers and
         the frame over them on every frame. */
@@ -222,6 +278,20 @@ private:
     void drawLasso(juce::Graphics&) const;
     void drawInfoBox(juce::Graphics&, const GraphGeometry&) const;
     void drawPhaseFixBadge(juce::Graphics&, const GraphGeometry&) const;
+
+    /** The level and frequency scale's labels. */
+    std::vector<Lettering> scaleLabels(const GraphGeometry&) const;
+    /** The octave names on the keyboard's C keys, each only where it fits its key. */
+    std::vector<Lettering> keyboardLabels(const GraphGeometry&) const;
+    /** The white keys' left edges, as drawn. */
+    std::vector<juce::Rectangle<float>> keyboardKeyEdges(const GraphGeometry&) const;
+    /** The selected band's info box and its texts; nothing while it is not shown. */
+    std::optional<std::pair<juce::Rectangle<float>, std::vector<Lettering>>> infoBox(const GraphGeometry&) const;
+    /** The boxes standing over the plot: the GHOST button, and while shown the linked instances' badge,
+        the info box and the Phase Fix badge. Readouts keep clear of them. */
+    std::vector<juce::Rectangle<float>> overlayBoxes(const GraphGeometry&) const;
+    static juce::Rectangle<float> linkedBadgeBox(const GraphGeometry&);
+    static juce::Rectangle<float> phaseFixBadgeBox(const GraphGeometry&);
 
     void connectInteraction();
     GraphInteraction::Nodes currentNodes() const;
@@ -253,6 +323,11 @@ private:
     // image it draws into, which the layers kept in strips blend into directly.
     ComposedFrame frame;
     juce::Image* composedFrame = nullptr;
+
+    DevicePixelCache::Finisher overlayFinisher;
+    std::optional<DevicePlacement> overlayPlacement;
+    DeviceStrips overlay;
+    juce::Rectangle<int> overlayArea, shownOverlayArea;
 
     // Indexed by the first band of the run; the look each band had on the last frame tells still from moving.
     std::array<StillLayer<BandRunLook>, 24> bandRuns;

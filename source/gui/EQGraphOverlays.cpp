@@ -29,6 +29,12 @@ juce::Font boldFont(float height)
     return juce::Font(height, juce::Font::bold);
 }
 
+// The text of a framed box: bold, centred in it.
+Lettering boxText(juce::Rectangle<float> box, const juce::String& text, float fontHeight)
+{
+    return {text, boldFont(fontHeight), box, juce::Justification::centred, false};
+}
+
 void drawTextBox(juce::Graphics& g, juce::Rectangle<float> box, juce::Colour outline, const juce::String& text,
                  juce::Colour textColour, float fontHeight)
 {
@@ -37,17 +43,19 @@ void drawTextBox(juce::Graphics& g, juce::Rectangle<float> box, juce::Colour out
     g.setColour(outline);
     g.drawRoundedRectangle(box, 4.0f, 1.0f);
     g.setColour(textColour);
-    g.setFont(boldFont(fontHeight));
-    g.drawText(text, box, juce::Justification::centred, false);
+    boxText(box, text, fontHeight).draw(g);
 }
 
 // The framed badges at the plot's top corners: a soft accent halo around a dark box with accent text.
+constexpr float kBadgeText = 9.5f;
 void drawBadge(juce::Graphics& g, juce::Rectangle<float> box, const juce::String& text)
 {
     g.setColour(alphaByte(accent, 0x1a));
     g.fillRoundedRectangle(box.expanded(2.5f), 5.0f);
-    drawTextBox(g, box, alphaByte(accent, 0xd9), text, accent, 9.5f);
+    drawTextBox(g, box, alphaByte(accent, 0xd9), text, accent, kBadgeText);
 }
+
+constexpr float kPointerText = 10.0f;
 } // namespace
 
 juce::String EQGraphComponent::freqText(float hz)
@@ -140,8 +148,7 @@ void EQGraphComponent::drawLinkedInstances(juce::Graphics& g, const GraphGeometr
         }
         into.restoreState();
 
-        // Just below the GHOST button.
-        drawBadge(into, {geo.left + 10.0f, geo.top + 32.0f, 150.0f, 17.0f}, look.badge);
+        drawBadge(into, linkedBadgeBox(geo), look.badge);
     }, composedFrame);
 }
 
@@ -180,9 +187,19 @@ void EQGraphComponent::drawPointerReadout(juce::Graphics& g, const GraphGeometry
         g.fillRect(juce::Rectangle<float>((float)(int)mx, geo.top, 1.0f, geo.ph));
     }
 
+    if (const auto readout = pointerReadout(geo))
+        drawTextBox(g, readout->first, alphaByte(accent, 0x8c), readout->second.text, juce::Colour(0xfff7f0e0),
+                    kPointerText);
+}
+
+std::optional<std::pair<juce::Rectangle<float>, Lettering>> EQGraphComponent::pointerReadout(const GraphGeometry& geo) const
+{
+    const float mx = lastMousePos.x, my = lastMousePos.y;
+    if (hoverBand >= 0 || dragBand >= 0 || !(mx >= geo.left && mx < geo.right && my >= geo.top && my < geo.bottom))
+        return std::nullopt;
     const float bx = mx - 48.0f < geo.left ? geo.left : juce::jmin(mx - 48.0f, geo.right - 96.0f);
-    drawTextBox(g, {bx, geo.top + 4.0f, 96.0f, 16.0f}, alphaByte(accent, 0x8c), freqLabelString(f),
-                juce::Colour(0xfff7f0e0), 10.0f);
+    const juce::Rectangle<float> box(bx, geo.top + 4.0f, 96.0f, 16.0f);
+    return std::pair{box, boxText(box, freqLabelString(geo.freqForX(mx)), kPointerText)};
 }
 
 void EQGraphComponent::drawNodes(juce::Graphics& g, const GraphGeometry& geo)
@@ -201,20 +218,7 @@ void EQGraphComponent::drawNodes(juce::Graphics& g, const GraphGeometry& geo)
             continue;
         }
 
-        NodeLook look;
-        look.band = j;
-        look.colour = bandColour(j);
-        look.centre = {geo.xForFreq(band.getTargetFrequency()), geo.yForDb(nodeLevel(j))};
-        look.highlighted = j == selectedBand || multiSelected[(size_t)j] || j == dragBand;
-        look.radius = j == dragBand ? 14.0f
-                      : (j == selectedBand || multiSelected[(size_t)j]) ? 13.0f
-                      : j == hoverBand ? 12.5f
-                                       : 11.0f;
-        look.dynamic = band.isDynamicOn();
-        look.external = look.dynamic && bandParameter(j, "extsc") > 0.5f;
-        look.solo = bandParameter(j, "solo") > 0.5f;
-        look.channelMode = juce::jmin(band.getChannelMode(), 4);
-
+        const auto look = nodeLookOf(j, geo);
         // The ring of a dynamic band breathes with the clock; everything over it is the node's sprite.
         if (look.dynamic)
         {
@@ -230,13 +234,53 @@ void EQGraphComponent::drawNodes(juce::Graphics& g, const GraphGeometry& geo)
     }
 }
 
+EQGraphComponent::NodeLook EQGraphComponent::nodeLookOf(int j, const GraphGeometry& geo) const
+{
+    const auto& band = bands().getBand(j);
+    NodeLook look;
+    look.band = j;
+    look.colour = bandColour(j);
+    look.centre = {geo.xForFreq(band.getTargetFrequency()), geo.yForDb(nodeLevel(j))};
+    look.highlighted = j == selectedBand || multiSelected[(size_t)j] || j == dragBand;
+    look.radius = j == dragBand ? 14.0f
+                  : (j == selectedBand || multiSelected[(size_t)j]) ? 13.0f
+                  : j == hoverBand ? 12.5f
+                                   : 11.0f;
+    look.dynamic = band.isDynamicOn();
+    look.external = look.dynamic && bandParameter(j, "extsc") > 0.5f;
+    look.solo = bandParameter(j, "solo") > 0.5f;
+    look.channelMode = juce::jmin(band.getChannelMode(), 4);
+    return look;
+}
+
+namespace
+{
+const char* const kChanTag[5]{"", "L", "R", "M", "S"};
+} // namespace
+
+void EQGraphComponent::addNodeMarks(DrawnMarks& marks, const NodeLook& look) const
+{
+    const NodeFace face{look.centre, look.radius};
+    marks.text(face.number(look.band));
+    marks.dot("node glint", face.glint());
+    if (look.dynamic)
+        marks.text(face.dynamicTagText(look.external));
+    if (look.solo)
+        marks.text(face.soloText());
+    if (look.channelMode >= 1)
+    {
+        marks.text(face.channelTag(kChanTag[look.channelMode]));
+        marks.text(face.channelBadgeText(kChanTag[look.channelMode]));
+    }
+}
+
 void EQGraphComponent::drawNode(juce::Graphics& g, const NodeLook& look) const
 {
-    static const char* const kChanTag[5]{"", "L", "R", "M", "S"};
     const auto c = look.colour;
     const float x = look.centre.x, y = look.centre.y, r = look.radius;
     const bool highlighted = look.highlighted;
     const int j = look.band;
+    const NodeFace face{look.centre, r};
 
     const float glowStep = highlighted ? 4.2f : 3.0f;
     const float glowStrength = highlighted ? 0.2f : 0.085f;
@@ -279,60 +323,100 @@ void EQGraphComponent::drawNode(juce::Graphics& g, const NodeLook& look) const
         g.drawEllipse(circle(x, y, r), 0.8f);
     }
 
+    // The glint sits up and to the left, clear of the number; the number has the body to itself.
     g.setColour(alphaByte(juce::Colours::white, highlighted ? 0xf2 : 0xbf));
-    g.fillEllipse(circle(x, y - 0.45f * r, 1.0f));
-    g.setColour(alphaByte(juce::Colours::white, highlighted ? 0xd9 : 0x8c));
-    g.fillEllipse(circle(x, y, 0.9f));
+    g.fillEllipse(face.glint());
 
     if (look.dynamic)
     {
-        const bool external = look.external;
-        const float tagWidth = external ? 50.0f : 32.0f;
-        const juce::Rectangle<float> tag(x - tagWidth / 2.0f, y + 1.05f * r + 4.0f, tagWidth, 11.0f);
         g.setColour(alphaByte(warm, 0xd9));
-        g.fillRoundedRectangle(tag, 3.0f);
+        g.fillRoundedRectangle(face.dynamicTag(look.external), 3.0f);
         g.setColour(alphaByte(juce::Colours::black, 0xd9));
-        g.setFont(boldFont(7.5f));
-        g.drawText(external ? "DYN " + kMiddleDot + " SC" : juce::String("DYN"), tag, juce::Justification::centred, false);
+        face.dynamicTagText(look.external).draw(g);
     }
 
     if (look.solo)
     {
-        const juce::Rectangle<float> mark(x + 0.55f * r, y - 1.35f * r, 10.0f, 10.0f);
         g.setColour(warm);
-        g.fillEllipse(mark);
+        g.fillEllipse(face.soloMark());
         g.setColour(alphaByte(juce::Colours::black, 0xd9));
-        g.setFont(boldFont(7.5f));
-        g.drawText("S", mark, juce::Justification::centred, false);
+        face.soloText().draw(g);
     }
 
-    const auto nodeBox = circle(x, y, r);
-    g.setFont(boldFont(0.95f * r));
+    auto number = face.number(j);
     g.setColour(alphaByte(juce::Colours::black, 0x8c));
-    g.drawText(juce::String(j + 1), nodeBox.translated(0.0f, 0.8f), juce::Justification::centred, false);
+    number.box = number.box.translated(0.0f, 0.8f);
+    number.draw(g);
     g.setColour(juce::Colours::white.withAlpha(highlighted ? 1.0f : 0.92f));
-    g.drawText(juce::String(j + 1), nodeBox, juce::Justification::centred, false);
+    face.number(j).draw(g);
 
     const int mode = look.channelMode;
     if (mode >= 1)
     {
-        const juce::String tag(kChanTag[mode]);
-        const juce::Rectangle<float> above(x - 30.0f, y - r - 16.0f, 60.0f, 12.0f);
-        g.setFont(boldFont(10.0f));
+        auto tag = face.channelTag(kChanTag[mode]);
+        const auto tagBox = tag.box;
         g.setColour(alphaByte(juce::Colours::black, 0x8c));
-        g.drawText(tag, above.translated(0.0f, 1.0f), juce::Justification::centred, false);
+        tag.box = tagBox.translated(0.0f, 1.0f);
+        tag.draw(g);
         g.setColour(highlighted ? c.brighter(0.5f) : alphaByte(c, 0xe6));
-        g.drawText(tag, above, juce::Justification::centred, false);
+        tag.box = tagBox;
+        tag.draw(g);
 
-        const juce::Rectangle<float> badge(x + 0.85f * r, y + 0.25f * r, 12.0f, 12.0f);
+        const auto badge = face.channelBadge();
         g.setColour(alphaByte(c.darker(0.2f), 0xeb));
         g.fillRoundedRectangle(badge, 2.0f);
         g.setColour(alphaByte(juce::Colours::black, 0x4c));
         g.drawRoundedRectangle(badge, 2.0f, 0.6f);
         g.setColour(alphaByte(juce::Colours::white, 0xeb));
-        g.setFont(boldFont(8.0f));
-        g.drawText(tag, badge, juce::Justification::centred, false);
+        face.channelBadgeText(kChanTag[mode]).draw(g);
     }
+}
+
+namespace
+{
+// Each key spans one semitone of the logarithmic axis, so white and black keys are equally wide.
+template <typename KeyFunction>
+void forEachKeyOf(const GraphGeometry& geo, bool blackKeys, KeyFunction&& key)
+{
+    for (int m = 21; m <= 135; ++m)
+    {
+        const int pc = m % 12;
+        const bool black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+        if (black != blackKeys)
+            continue;
+        const float f0 = 440.0f * std::exp2((float)(m - 69) / 12.0f);
+        const float f1 = 440.0f * std::exp2((float)(m - 68) / 12.0f);
+        if (!(f1 >= 20.0f && f0 <= 20000.0f))
+            continue;
+        const float xa = geo.xForFreq(f0), xb = geo.xForFreq(f1);
+        key(m, xa, juce::jmax(xb - xa, 1.0f));
+    }
+}
+} // namespace
+
+std::vector<juce::Rectangle<float>> EQGraphComponent::keyboardKeyEdges(const GraphGeometry& geo) const
+{
+    const float kh = juce::jmin(geo.h, 24.0f);
+    const float kt = geo.h - kh;
+    std::vector<juce::Rectangle<float>> edges;
+    forEachKeyOf(geo, false, [&](int, float xa, float) { edges.push_back({(float)(int)xa, kt + 2.0f, 1.0f, kh - 3.0f}); });
+    return edges;
+}
+
+std::vector<Lettering> EQGraphComponent::keyboardLabels(const GraphGeometry& geo) const
+{
+    const float kb = geo.h;
+    std::vector<Lettering> labels;
+    forEachKeyOf(geo, false, [&](int m, float xa, float w) {
+        if (m % 12 != 0)
+            return;
+        Lettering label{"C" + juce::String(m / 12 - 1), juce::Font(5.5f), {xa + 1.0f, kb - 8.0f, 18.0f, 7.0f},
+                        juce::Justification::centredLeft, false};
+        // A name wider than its key (C10 on the highest C) would run over the next key's edge.
+        if (label.bounds().getRight() < (float)(int)(xa + w))
+            labels.push_back(label);
+    });
+    return labels;
 }
 
 void EQGraphComponent::drawKeyboardKeys(juce::Graphics& g, const GraphGeometry& geo) const
@@ -345,37 +429,19 @@ void EQGraphComponent::drawKeyboardKeys(juce::Graphics& g, const GraphGeometry& 
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff0d0f12), 0.0f, kt, juce::Colour(0xff05060a), 0.0f, kb, false));
     g.fillRoundedRectangle(strip, 3.0f);
 
-    // Each key spans one semitone of the logarithmic axis, so white and black keys are equally wide.
-    auto forEachKey = [&](bool blackKeys, auto&& drawKey) {
-        for (int m = 21; m <= 135; ++m)
-        {
-            const int pc = m % 12;
-            const bool black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-            if (black != blackKeys)
-                continue;
-            const float f0 = 440.0f * std::exp2((float)(m - 69) / 12.0f);
-            const float f1 = 440.0f * std::exp2((float)(m - 68) / 12.0f);
-            if (!(f1 >= 20.0f && f0 <= 20000.0f))
-                continue;
-            const float xa = geo.xForFreq(f0), xb = geo.xForFreq(f1);
-            drawKey(m, xa, juce::jmax(xb - xa, 1.0f));
-        }
-    };
+    const auto forEachKey = [&geo](bool blackKeys, auto&& drawKey) { forEachKeyOf(geo, blackKeys, drawKey); };
 
-    g.setFont(juce::Font(5.5f));
-    forEachKey(false, [&](int m, float xa, float w) {
+    forEachKey(false, [&](int, float xa, float w) {
         g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe9e2d2), 0.0f, kt + 2.0f, juce::Colour(0xffb9b2a2), 0.0f,
                                                kb - 1.0f, false));
         g.fillRoundedRectangle(xa + 0.6f, kt + 2.0f, juce::jmax(w - 1.2f, 0.0f), kh - 3.0f, 1.2f);
-        g.setColour(alphaByte(juce::Colours::black, 0x73));
-        g.fillRect(juce::Rectangle<float>((float)(int)xa, kt + 2.0f, 1.0f, kh - 3.0f));
-        if (m % 12 == 0)
-        {
-            g.setColour(alphaByte(textDim, 0x8c));
-            g.drawText("C" + juce::String(m / 12 - 1), juce::Rectangle<float>(xa + 1.0f, kb - 8.0f, 18.0f, 7.0f),
-                       juce::Justification::centredLeft, false);
-        }
     });
+    g.setColour(alphaByte(juce::Colours::black, 0x73));
+    for (const auto& edge : keyboardKeyEdges(geo))
+        g.fillRect(edge);
+    g.setColour(alphaByte(textDim, 0x8c));
+    for (const auto& label : keyboardLabels(geo))
+        label.draw(g);
     forEachKey(true, [&](int, float xa, float w) {
         g.setColour(alphaByte(juce::Colours::black, 0x80));
         g.fillRoundedRectangle(xa + 0.4f, kt + 2.5f, w - 0.8f, 0.62f * kh, 1.4f);
@@ -424,35 +490,22 @@ void EQGraphComponent::drawLasso(juce::Graphics& g) const
     g.drawRect(area, 1.0f);
 }
 
-void EQGraphComponent::drawInfoBox(juce::Graphics& g, const GraphGeometry& geo) const
+std::optional<std::pair<juce::Rectangle<float>, std::vector<Lettering>>> EQGraphComponent::infoBox(
+    const GraphGeometry& geo) const
 {
     if (selectedBand < 0 || selectedBand >= EQProcessor::numBands)
-        return;
+        return std::nullopt;
     const auto& band = bands().getBand(selectedBand);
     if (!band.isEnabled())
-        return;
+        return std::nullopt;
 
-    const auto c = bandColour(selectedBand);
     const juce::Rectangle<float> box(geo.left + 14.0f, geo.top + 56.0f, 168.0f, 64.0f);
-    g.setColour(juce::Colour(0xcc0a0d12));
-    g.fillRoundedRectangle(box, 5.0f);
-    g.setColour(alphaByte(c, 0xd9));
-    g.fillRoundedRectangle(box.getX(), box.getY(), 168.0f, 3.0f, 2.0f);
-    g.setColour(alphaByte(c, 0x66));
-    g.drawRoundedRectangle(box, 5.0f, 1.0f);
-
     const float bx = box.getX(), by = box.getY();
-    g.setColour(c);
-    g.setFont(boldFont(12.0f));
-    g.drawText("BAND " + juce::String(selectedBand + 1), juce::Rectangle<float>(bx + 10.0f, by + 8.0f, 158.0f, 13.0f),
-               juce::Justification::centredLeft, false);
-    if (band.isDynamicOn())
-    {
-        g.setColour(warm);
-        g.setFont(boldFont(10.0f));
-        g.drawText("DYNAMIC", juce::Rectangle<float>(bx, by + 8.0f, 158.0f, 13.0f), juce::Justification::centredRight,
-                   false);
-    }
+    std::vector<Lettering> texts;
+    texts.push_back({"BAND " + juce::String(selectedBand + 1), boldFont(12.0f), {bx + 10.0f, by + 8.0f, 158.0f, 13.0f},
+                     juce::Justification::centredLeft, false});
+    texts.push_back({band.isDynamicOn() ? "DYNAMIC" : "", boldFont(10.0f), {bx, by + 8.0f, 158.0f, 13.0f},
+                     juce::Justification::centredRight, false});
 
     const float gain = band.getTargetGain();
     const juce::String captions[3]{"FREQ", "GAIN", "Q"};
@@ -463,19 +516,107 @@ void EQGraphComponent::drawInfoBox(juce::Graphics& g, const GraphGeometry& geo) 
     for (int k = 0; k < 3; ++k)
     {
         const float x = bx + 8.0f + columnWidth * (float)k;
-        g.setColour(textDim);
-        g.setFont(boldFont(8.0f));
-        g.drawText(captions[k], juce::Rectangle<float>(x, by + 26.0f, columnWidth, 10.0f), juce::Justification::centred,
-                   false);
-        g.setColour(juce::Colours::white);
-        g.setFont(boldFont(12.5f));
-        g.drawText(values[k], juce::Rectangle<float>(x, by + 36.0f, columnWidth, 18.0f), juce::Justification::centred,
-                   false);
+        texts.push_back({captions[k], boldFont(8.0f), {x, by + 26.0f, columnWidth, 10.0f}, juce::Justification::centred,
+                         false});
+        texts.push_back({values[k], boldFont(12.5f), {x, by + 36.0f, columnWidth, 18.0f}, juce::Justification::centred,
+                         false});
+    }
+    return std::pair{box, texts};
+}
+
+void EQGraphComponent::drawInfoBox(juce::Graphics& g, const GraphGeometry& geo) const
+{
+    const auto info = infoBox(geo);
+    if (!info)
+        return;
+    const auto& [box, texts] = *info;
+    const auto c = bandColour(selectedBand);
+    g.setColour(juce::Colour(0xcc0a0d12));
+    g.fillRoundedRectangle(box, 5.0f);
+    g.setColour(alphaByte(c, 0xd9));
+    g.fillRoundedRectangle(box.getX(), box.getY(), 168.0f, 3.0f, 2.0f);
+    g.setColour(alphaByte(c, 0x66));
+    g.drawRoundedRectangle(box, 5.0f, 1.0f);
+
+    // Title, DYNAMIC, then a caption and a value for each of the three columns.
+    const juce::Colour colours[]{c, warm};
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        g.setColour(i < 2 ? colours[i] : (i % 2 == 0 ? textDim : juce::Colours::white));
+        texts[i].draw(g);
     }
 }
 
 void EQGraphComponent::drawPhaseFixBadge(juce::Graphics& g, const GraphGeometry& geo) const
 {
     if (rawParameter("phaseFix") > 0.5f)
-        drawBadge(g, {geo.right - 50.0f, geo.top + 8.0f, 42.0f, 17.0f}, "PF");
+        drawBadge(g, phaseFixBadgeBox(geo), "PF");
+}
+
+juce::Rectangle<float> EQGraphComponent::linkedBadgeBox(const GraphGeometry& geo)
+{
+    // Just below the GHOST button.
+    return {geo.left + 10.0f, geo.top + 32.0f, 150.0f, 17.0f};
+}
+
+juce::Rectangle<float> EQGraphComponent::phaseFixBadgeBox(const GraphGeometry& geo)
+{
+    return {geo.right - 50.0f, geo.top + 8.0f, 42.0f, 17.0f};
+}
+
+std::vector<juce::Rectangle<float>> EQGraphComponent::overlayBoxes(const GraphGeometry& geo) const
+{
+    std::vector<juce::Rectangle<float>> boxes{ghostButton.getBounds().toFloat()};
+    if (processor.instanceBus.getOthersCount() > 0)
+        boxes.push_back(linkedBadgeBox(geo).expanded(2.5f));
+    if (const auto info = infoBox(geo))
+        boxes.push_back(info->first);
+    if (rawParameter("phaseFix") > 0.5f)
+        boxes.push_back(phaseFixBadgeBox(geo).expanded(2.5f));
+    return boxes;
+}
+
+void EQGraphComponent::addMarks(DrawnMarks& marks) const
+{
+    const GraphGeometry geo(getWidth(), getHeight());
+    // The plot's own border is not among the lines: nodes at the ends of the range sit on it by design.
+    for (const auto& label : scaleLabels(geo))
+        marks.text(label);
+
+    for (const auto& label : analyserScale(geo))
+        marks.text(label);
+    for (const auto& readout : dynamicReadouts(geo))
+    {
+        marks.text(readout.places.threshold);
+        marks.text(readout.gainText);
+        marks.text(readout.reductionText);
+    }
+
+    for (int j = 0; j < EQProcessor::numBands; ++j)
+        if (bands().getBand(j).isEnabled())
+            addNodeMarks(marks, nodeLookOf(j, geo));
+
+    for (const auto& marker : problemMarkers(geo))
+    {
+        marks.text(marker.name);
+        marks.dot(marker.name.text + " marker", marker.level >= 1 ? marker.glow : marker.dot);
+    }
+    marks.text(problemWarning(geo));
+
+    const float kh = juce::jmin(geo.h, 24.0f);
+    marks.outline("keyboard", {geo.left, geo.h - kh, geo.pw, kh}, 1.0f);
+    for (const auto& edge : keyboardKeyEdges(geo))
+        marks.line("key edge", edge);
+    for (const auto& label : keyboardLabels(geo))
+        marks.text(label);
+
+    if (const auto info = infoBox(geo))
+        for (const auto& text : info->second)
+            marks.text(text);
+    if (processor.instanceBus.getOthersCount() > 0)
+        marks.text(boxText(linkedBadgeBox(geo), linkedBadgeText(processor.instanceBus.getOthers()), kBadgeText));
+    if (rawParameter("phaseFix") > 0.5f)
+        marks.text(boxText(phaseFixBadgeBox(geo), "PF", kBadgeText));
+    if (const auto readout = pointerReadout(geo))
+        marks.text(readout->second);
 }

@@ -1,5 +1,7 @@
 #include "gui/EditorLayout.h"
 
+#include <cmath>
+
 EditorLayout EditorLayout::forWindow(int width, int height)
 {
     EditorLayout layout;
@@ -14,10 +16,18 @@ EditorLayout EditorLayout::forWindow(int width, int height)
     layout.graphArea = {juce::roundToInt(g.getX() * s + layout.dx), juce::roundToInt(g.getY() * s + layout.dy),
                         juce::roundToInt(g.getWidth() * s), juce::roundToInt(g.getHeight() * s)};
 
-    const auto area = layout.graphArea;
-    const int cardWidth = juce::jmax(0, juce::jmin(area.getWidth(), 500) - 40);
-    const int cardHeight = juce::jmax(0, juce::jmin(area.getHeight(), 380) - 40);
-    layout.masterCheckBounds = {area.getX() + (area.getWidth() - cardWidth) / 2,
-                                area.getY() + (area.getHeight() - cardHeight) / 2, cardWidth, cardHeight};
+    const auto area = layout.graphArea.toDouble();
+    const double k = s / defaultScale();
+    const auto card = masterCheckSize().toDouble() * k;
+    const double x = area.getX() + std::floor((area.getWidth() - card.getWidth()) / 2.0);
+    const double y = area.getY() + std::floor((area.getHeight() - card.getHeight()) / 2.0);
+    layout.masterCheckScale = k;
+    layout.masterCheckTransform = juce::AffineTransform::scale((float)k).translated((float)x, (float)y);
+    layout.masterCheckArea = masterCheckSize().toFloat().transformedBy(layout.masterCheckTransform);
     return layout;
+}
+
+double EditorLayout::defaultScale()
+{
+    return juce::jmin(1400.0 / designWidth, 820.0 / designHeight);
 }

@@ -19,8 +19,17 @@ struct EditorLayout
     juce::AffineTransform transform;
     /** The graph's design rectangle in window pixels, each value rounded. */
     juce::Rectangle<int> graphArea;
-    /** The master check card, in window pixels, centred over the graph. */
-    juce::Rectangle<int> masterCheckBounds;
+
+    /** The master check card is laid out at its size in the default window (masterCheckSize) and scaled
+        with the window from there, so it covers the same share of the graph at every size; it is centred
+        on the graph on whole pixels. */
+    static juce::Rectangle<int> masterCheckSize() { return {0, 0, 460, 340}; }
+    double masterCheckScale = 1.0;
+    juce::AffineTransform masterCheckTransform;
+    /** Where the card lands, in window pixels. */
+    juce::Rectangle<float> masterCheckArea;
 
     static EditorLayout forWindow(int width, int height);
+    /** The scale of the default window, where the card is at its own size. */
+    static double defaultScale();
 };

@@ -59,9 +59,10 @@ void KelvoLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& but
 {
     using namespace KelvoColours;
     const bool on = button.getToggleState();
+    const auto face = buttonFace(button);
     const float w = (float)button.getWidth() - 2.0f;
     const float h = (float)button.getHeight() - 2.0f;
-    const juce::Rectangle<float> r(1.0f, 1.0f, juce::jmax(0.0f, w), juce::jmax(0.0f, h));
+    const auto r = face.body;
 
     g.setGradientFill(juce::ColourGradient(on ? panelLight.brighter(0.05f) : panel, 1.0f + w / 2.0f, 1.0f,
                                            shouldDrawButtonAsDown ? slot : panel.darker(0.2f), 1.0f + w / 2.0f,
@@ -101,39 +102,35 @@ void KelvoLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& but
     g.setColour(goldHi.withAlpha((juce::uint8)highlightAlpha));
     g.drawRoundedRectangle(2.0f, 2.0f, w - 2.0f, h - 2.0f, 3.0f, 0.6f);
 
-    const float ledHeight = juce::jmin(h, 2.4f);
-    if (on)
+    if (face.ledBar)
     {
-        const float inset = 0.18f * w;
         g.setColour(accent);
-        g.fillRoundedRectangle(1.0f + inset, 1.0f + h - ledHeight + 0.4f, w - 2.0f * inset, ledHeight - 0.8f, 1.0f);
+        g.fillRoundedRectangle(*face.ledBar, 1.0f);
     }
 
     // Only buttons that keep a state carry a status dot.
-    if (button.getClickingTogglesState())
+    if (face.dotGlow)
     {
-        if (on)
-        {
-            const float y = 1.0f + (h - ledHeight) / 2.0f - 3.0f;
-            g.setColour(accent.withAlpha((juce::uint8)0x66));
-            g.fillEllipse(8.0f - 2.5f, y - 2.5f, 11.0f, 11.0f);
-            g.setColour(accent);
-            g.fillEllipse(8.0f, y, 6.0f, 6.0f);
-        }
-        else
-        {
-            g.setColour(textDim.withAlpha((juce::uint8)0x66));
-            g.fillEllipse(8.0f, 1.0f + h / 2.0f - 3.0f, 6.0f, 6.0f);
-        }
+        g.setColour(accent.withAlpha((juce::uint8)0x66));
+        g.fillEllipse(*face.dotGlow);
     }
+    if (face.dot)
+    {
+        g.setColour(on ? accent : textDim.withAlpha((juce::uint8)0x66));
+        g.fillEllipse(*face.dot);
+    }
+}
+
+ButtonFace KelvoLookAndFeel::buttonFace(const juce::Button& button)
+{
+    return ButtonFace::of((float)button.getWidth(), (float)button.getHeight(), button.getButtonText(),
+                          button.getToggleState(), button.getClickingTogglesState());
 }
 
 void KelvoLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    const bool on = button.getToggleState();
-    g.setColour(on ? KelvoColours::accent : KelvoColours::text);
-    g.setFont(juce::Font(13.0f, on ? juce::Font::bold : juce::Font::plain));
-    g.drawText(button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
+    g.setColour(button.getToggleState() ? KelvoColours::accent : KelvoColours::text);
+    buttonFace(button).text.draw(g);
 }
 
 void KelvoLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,
@@ -263,6 +260,14 @@ juce::Image KelvoLookAndFeel::knobFrame(bool large, int frame)
     return cached;
 }
 
+KnobFace KelvoLookAndFeel::knobFace(const juce::Slider& slider, juce::Rectangle<float> bounds)
+{
+    const auto& props = slider.getProperties();
+    const KnobFace::ValueStrip strip{(float)(double)props.getWithDefault(valueStripProperty, 0.0),
+                                     (float)(double)props.getWithDefault(valueStripMarginProperty, 0.0)};
+    return KnobFace::of(bounds, (bool)props.getWithDefault("ledRing", false), strip);
+}
+
 int KelvoLookAndFeel::frameForPosition(float pos) noexcept
 {
     return juce::jlimit(0, knobFrames - 1, (int)std::round(pos * (float)(knobFrames - 1)));
@@ -278,10 +283,9 @@ void KelvoLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int wid
                                   : gold;
     const bool led = (bool)props.getWithDefault("ledRing", false);
 
-    const juce::Rectangle<float> area((float)x + 4.0f, (float)y + 4.0f, juce::jmax(0.0f, (float)width - 8.0f),
-                                      juce::jmax(0.0f, (float)height - 8.0f));
-    const float radius = juce::jmin(area.getWidth(), area.getHeight()) / 2.0f;
-    const auto centre = area.getCentre();
+    const auto face = knobFace(slider, {(float)x, (float)y, (float)width, (float)height});
+    const float radius = face.radius;
+    const auto centre = face.centre;
     const float arcR = radius - 2.0f;
     const float toAngle = startAngle + pos * (endAngle - startAngle);
 
@@ -315,8 +319,8 @@ void KelvoLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int wid
         strokeArc(g, centre, radius - 2.5f, startAngle + (endAngle - startAngle) / 2.0f, toAngle, 2.0f);
     }
 
-    const float kr = radius * (led ? 0.9f : 0.94f);
-    const juce::Rectangle<float> knob(centre.x - kr, centre.y - kr, 2.0f * kr, 2.0f * kr);
+    const float kr = face.knobRadius;
+    const auto knob = face.knob;
     const auto frame = knobFrame(kr >= largeStripMinRadius, frameForPosition(pos));
     if (frame.isNull())
     {

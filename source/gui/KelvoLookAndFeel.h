@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gui/model/ButtonFace.h"
+#include "gui/model/KnobFace.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The editor's theme: dark buttons and combo boxes with gold accents, film-strip knobs, and the
@@ -26,6 +29,16 @@ public:
     void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font&) override;
+
+    /** Where a text button's dot, LED bar and text go as drawn now. */
+    static ButtonFace buttonFace(const juce::Button&);
+
+    /** Where a rotary knob drawn in the given bounds puts its ring, its image and its value text. A knob
+        whose value is written under it says so with two properties: the strip's height
+        (valueStripProperty) and the margin below it (valueStripMarginProperty). */
+    static KnobFace knobFace(const juce::Slider&, juce::Rectangle<float> bounds);
+    static constexpr const char* valueStripProperty = "valueStrip";
+    static constexpr const char* valueStripMarginProperty = "valueStripMargin";
 
     /** Bold, widely spaced title text. */
     static juce::Font titleFont(float size);

@@ -25,19 +25,6 @@ juce::Font plain(float size)
     return juce::Font(size, juce::Font::plain);
 }
 
-void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Font font,
-              juce::Colour colour, juce::Justification justification = juce::Justification::centred)
-{
-    g.setColour(colour);
-    g.setFont(font);
-    g.drawText(text, area, justification, true);
-}
-
-juce::Rectangle<float> takeTop(juce::Rectangle<float>& area, float amount)
-{
-    return area.removeFromTop(std::min(area.getHeight(), amount));
-}
-
 constexpr const char* kModeTips[3]{
     "Safe: phase correction fades out below 350 Hz so kick and bass never gain pre-ring.",
     "Balanced: full-band correction with a gentle kernel taper. The default.",
@@ -213,27 +200,47 @@ void MeterPanel::paint(juce::Graphics& g)
     g.setColour(alphaByte(juce::Colours::white, 0x33));
     g.fillRect(0.0f, 0.0f, 1.0f, h);
 
-    const auto& b = ballistics;
-    drawVBar(g, layout.loudness, "LUFS", b.integrated(), 0.0f, b.integratedHold(), b.integratedText(),
-             b.shortTermText());
-    drawClipLight(g, layout.clipLightRow);
-    drawVBar(g, layout.truePeakBar, "TRUE PK", b.truePeak(), 3.0f, b.truePeakHold(), b.truePeakText(), {});
-    drawCorrelation(g, layout.correlation);
-    drawPhaseChange(g, layout.phaseChange);
+    drawVBar(g, loudnessBar());
+    drawClipLight(g);
+    drawVBar(g, truePeakBar());
+    drawCorrelation(g);
+    drawPhaseChange(g);
     drawPhaseFixBlock(g);
 }
 
-void MeterPanel::drawVBar(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& label, float value,
-                          float top, float hold, const juce::String& valueText, const juce::String& subText) const
+MeterPanel::BarLook MeterPanel::loudnessBar() const
 {
-    namespace bar = SegmentedBarMeter;
-    const auto parts = bar::layout(area, subText.isNotEmpty());
-    drawText(g, label, parts.label, bold(10.5f), textDim);
-    if (subText.isNotEmpty())
-        drawText(g, subText, parts.subText, plain(10.5f), textDim);
-    drawText(g, valueText, parts.valueText, bold(19.0f), accent);
+    const auto& b = ballistics;
+    return {SegmentedBarMeter::layout(layout.loudness, true), "LUFS", b.integrated(), 0.0f, b.integratedHold(),
+            b.integratedText(), b.shortTermText()};
+}
 
-    const auto track = parts.track;
+MeterPanel::BarLook MeterPanel::truePeakBar() const
+{
+    const auto& b = ballistics;
+    return {SegmentedBarMeter::layout(layout.truePeakBar, false), "TRUE PK", b.truePeak(), 3.0f, b.truePeakHold(),
+            b.truePeakText(), {}};
+}
+
+MeterPanel::BarTexts MeterPanel::barTexts(const BarLook& bar)
+{
+    const auto& parts = bar.parts;
+    return {{bar.label, bold(10.5f), parts.label, juce::Justification::centred, true},
+            {bar.valueText, bold(19.0f), parts.valueText, juce::Justification::centred, true},
+            {bar.subText, plain(10.5f), parts.subText, juce::Justification::centred, true}};
+}
+
+void MeterPanel::drawVBar(juce::Graphics& g, const BarLook& bar) const
+{
+    namespace meter = SegmentedBarMeter;
+    const auto texts = barTexts(bar);
+    g.setColour(textDim);
+    texts.label.draw(g);
+    texts.subText.draw(g);
+    g.setColour(accent);
+    texts.value.draw(g);
+
+    const auto track = bar.parts.track;
     g.setColour(slot);
     g.fillRoundedRectangle(track, 3.0f);
     g.setColour(alphaByte(juce::Colours::black, 0xd9));
@@ -241,12 +248,12 @@ void MeterPanel::drawVBar(juce::Graphics& g, juce::Rectangle<float> area, const 
     g.setColour(alphaByte(juce::Colours::black, 0x73));
     g.drawRoundedRectangle(track.reduced(1.8f), 2.5f, 1.0f);
 
-    const int lit = bar::litCount(value, top);
-    const int holdAt = bar::holdIndex(hold, top);
-    for (int i = 0; i < bar::kSegments; ++i)
+    const int lit = meter::litCount(bar.value, bar.top);
+    const int holdAt = meter::holdIndex(bar.hold, bar.top);
+    for (int i = 0; i < meter::kSegments; ++i)
     {
-        const auto segment = bar::segment(track, i);
-        const auto colour = bar::segmentColour(i);
+        const auto segment = meter::segment(track, i);
+        const auto colour = meter::segmentColour(i);
         if (i < lit)
         {
             g.setColour(alphaByte(colour, 0x38));
@@ -265,10 +272,16 @@ void MeterPanel::drawVBar(juce::Graphics& g, juce::Rectangle<float> area, const 
     g.drawRoundedRectangle(track, 3.0f, 1.0f);
 }
 
-void MeterPanel::drawClipLight(juce::Graphics& g, juce::Rectangle<float> row) const
+juce::Rectangle<float> MeterPanel::clipLightRing() const
+{
+    // The ring is 3 units outside the light, drawn 2 units thick.
+    return layout.clipLight.expanded(4.0f);
+}
+
+void MeterPanel::drawClipLight(juce::Graphics& g) const
 {
     const bool clipping = ballistics.isClipping();
-    const auto light = juce::Rectangle<float>(8.0f, 8.0f).withCentre(row.getCentre());
+    const auto light = layout.clipLight;
     g.setColour(clipping ? warm : alphaByte(warm, 0x1f));
     g.fillEllipse(light);
     if (clipping)
@@ -278,11 +291,20 @@ void MeterPanel::drawClipLight(juce::Graphics& g, juce::Rectangle<float> row) co
     }
 }
 
-void MeterPanel::drawCorrelation(juce::Graphics& g, juce::Rectangle<float> area) const
+MeterPanel::CorrelationTexts MeterPanel::correlationTexts() const
 {
-    drawText(g, "CORRELATION", takeTop(area, 15.0f), bold(10.5f), textDim);
+    return {{"CORRELATION", bold(10.5f), layout.correlationLabel, juce::Justification::centred, true},
+            {ballistics.correlationText(), plain(10.0f), layout.correlationValue, juce::Justification::centred, true},
+            {"POL?", bold(10.0f), layout.polarityWarning, juce::Justification::centredLeft, true}};
+}
 
-    const auto track = takeTop(area, 16.0f);
+void MeterPanel::drawCorrelation(juce::Graphics& g) const
+{
+    const auto texts = correlationTexts();
+    g.setColour(textDim);
+    texts.label.draw(g);
+
+    const auto track = layout.correlationTrack;
     g.setColour(juce::Colour(0xff0a0a12));
     g.fillRoundedRectangle(track, 3.0f);
     const float cx = track.getCentreX(), hw = track.getWidth() / 2.0f;
@@ -303,51 +325,72 @@ void MeterPanel::drawCorrelation(juce::Graphics& g, juce::Rectangle<float> area)
         g.fillRect((float)(int)cx, track.getY(), 1.0f, track.getHeight());
     }
 
-    drawText(g, ballistics.correlationText(), takeTop(area, 14.0f), plain(10.0f), text);
+    g.setColour(text);
+    texts.value.draw(g);
 
     const bool warning = processor.antiPhase.phaseWarning.load();
-    const juce::Rectangle<float> pol(area.getX() + 2.0f, area.getY(), std::min(area.getWidth() - 4.0f, 34.0f),
-                                     std::min(area.getHeight(), 22.0f));
-    drawText(g, "POL?", pol, bold(10.0f), warning ? warm : alphaByte(textDim, 0x99),
-             juce::Justification::centredLeft);
+    g.setColour(warning ? warm : alphaByte(textDim, 0x99));
+    texts.warning.draw(g);
     if (warning)
     {
         g.setColour(alphaByte(warm, 0x40));
-        g.fillRoundedRectangle(pol.expanded(2.0f), 3.0f);
+        g.fillRoundedRectangle(layout.polarityWarning.expanded(2.0f), 3.0f);
     }
 }
 
-void MeterPanel::drawPhaseChange(juce::Graphics& g, juce::Rectangle<float> area) const
+MeterPanel::PhaseChangeTexts MeterPanel::phaseChangeTexts() const
 {
-    drawText(g, juce::String("EQ PHASE ") + juce::String::charToString((juce::juce_wchar)0x0394), takeTop(area, 14.0f),
-             bold(10.0f), textDim);
+    return {{juce::String("EQ PHASE ") + juce::String::charToString((juce::juce_wchar)0x0394), bold(10.0f),
+             layout.phaseChangeLabel, juce::Justification::centred, true},
+            {ballistics.correlationChangeText(), bold(12.0f), layout.phaseChangeValue, juce::Justification::centredLeft,
+             true}};
+}
 
-    auto row = takeTop(area, 20.0f);
-    const auto lightCell = row.removeFromLeft(0.42f * row.getWidth());
+juce::Rectangle<float> MeterPanel::phaseChangeGlow(bool flashing) const
+{
+    return layout.phaseChangeLight.expanded(flashing ? 5.0f : 3.0f);
+}
+
+void MeterPanel::drawPhaseChange(juce::Graphics& g) const
+{
+    const auto texts = phaseChangeTexts();
+    g.setColour(textDim);
+    texts.label.draw(g);
+
     const bool flashing = ballistics.isDropFlashing();
     const auto colour = statusColour(ballistics.correlationChangeTone());
-    const auto light = juce::Rectangle<float>(11.0f, 11.0f).withCentre(lightCell.getCentre());
+    const auto light = layout.phaseChangeLight;
     g.setColour(alphaByte(colour, flashing ? 0x80 : 0x47));
-    g.fillEllipse(light.expanded(flashing ? 5.0f : 3.0f));
+    g.fillEllipse(phaseChangeGlow(flashing));
     g.setColour(colour);
     g.fillEllipse(light);
     g.setColour(alphaByte(juce::Colours::white, 0x59));
     g.fillEllipse(light.getX() + 2.5f, light.getY() + 2.0f, 3.5f, 2.5f);
 
-    drawText(g, ballistics.correlationChangeText(), row, bold(12.0f), text, juce::Justification::centredLeft);
+    g.setColour(text);
+    texts.value.draw(g);
+}
+
+Lettering MeterPanel::phaseFixTitle() const
+{
+    return {"PHASE FIX", bold(9.0f), layout.phaseFixTitle, juce::Justification::centred, true};
+}
+
+juce::Rectangle<float> MeterPanel::phaseFixLightGlow(bool on) const
+{
+    return layout.phaseFixLight.expanded(on ? 3.0f : 1.5f);
 }
 
 void MeterPanel::drawPhaseFixBlock(juce::Graphics& g) const
 {
-    const float w = (float)getWidth(), h = (float)getHeight();
-    const float a = std::min(std::max(h - 16.0f, 0.0f), (float)MeterPanelLayout::kPhaseFixBlockHeight);
+    const float w = (float)getWidth();
     const float top = layout.phaseFixTop;
     const bool on = rawParameter("phaseFix") > 0.5f;
 
     g.setColour(alphaByte(accentDim, 0x80));
     g.drawLine(12.0f, top, w - 12.0f, top, 1.0f);
 
-    const juce::Rectangle<float> box(12.0f, top + 4.0f, std::max(w - 24.0f, 0.0f), std::max(a - 8.0f, 0.0f));
+    const auto box = layout.phaseFixBox;
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff0c0c0b), 0.0f, box.getY(), juce::Colour(0xff060605), 0.0f,
                                            box.getBottom(), false));
     g.fillRoundedRectangle(box, 5.0f);
@@ -364,13 +407,39 @@ void MeterPanel::drawPhaseFixBlock(juce::Graphics& g) const
     g.setColour(alphaByte(on ? accent : accentDim, 0xb2));
     g.drawRoundedRectangle(box, 5.0f, 1.0f);
 
-    auto title = juce::Rectangle<float>(8.0f, top, std::max(w - 16.0f, 0.0f), a).removeFromTop(std::min(a, 15.0f));
-    drawText(g, "PHASE FIX", title, bold(9.0f), on ? accent : textDim);
+    g.setColour(on ? accent : textDim);
+    phaseFixTitle().draw(g);
 
-    const auto cell = title.removeFromRight(std::min(title.getWidth(), 16.0f));
-    const auto light = juce::Rectangle<float>(7.0f, 7.0f).withCentre(cell.getCentre());
     g.setColour(on ? alphaByte(good, 115) : alphaByte(textDim, 51));
-    g.fillEllipse(light.expanded(on ? 3.0f : 1.5f));
+    g.fillEllipse(phaseFixLightGlow(on));
     g.setColour(on ? good : alphaByte(textDim, 0x80));
-    g.fillEllipse(light);
+    g.fillEllipse(layout.phaseFixLight);
+}
+
+void MeterPanel::addMarks(DrawnMarks& marks) const
+{
+    for (const auto& bar : {loudnessBar(), truePeakBar()})
+    {
+        const auto texts = barTexts(bar);
+        for (const auto* lettering : {&texts.label, &texts.value, &texts.subText})
+            marks.text(*lettering);
+        marks.outline(bar.label + " track", bar.parts.track, 1.6f);
+    }
+    // Where the lights reach at their brightest: the clip ring, the flash's glow, the lit status glow.
+    marks.dot("clip light", clipLightRing());
+
+    const auto correlation = correlationTexts();
+    for (const auto* lettering : {&correlation.label, &correlation.value, &correlation.warning})
+        marks.text(*lettering);
+    marks.outline("correlation track", layout.correlationTrack, 1.0f);
+
+    const auto phase = phaseChangeTexts();
+    marks.text(phase.label);
+    marks.text(phase.value);
+    marks.dot("phase change light", phaseChangeGlow(true));
+
+    marks.line("phase fix separator", {12.0f, layout.phaseFixTop - 0.5f, (float)getWidth() - 24.0f, 1.0f});
+    marks.outline("phase fix box", layout.phaseFixBox, 1.0f);
+    marks.text(phaseFixTitle());
+    marks.dot("phase fix light", phaseFixLightGlow(true));
 }

@@ -3,7 +3,9 @@
 #include "gui/RotaryKnob.h"
 #include "gui/model/ControlEdit.h"
 #include "gui/model/MeterBallistics.h"
+#include "gui/model/DrawnMarks.h"
 #include "gui/model/MeterPanelLayout.h"
+#include "gui/model/SegmentedBarMeter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +24,7 @@ class KelvoEQAudioProcessor;
     user action as one named undo step inside change gestures. The controls show the parameters'
     current values on every tick, so host automation moves them too. A click on the loudness or
     true-peak bars resets both meters. */
-class MeterPanel : public juce::Component, public juce::Timer
+class MeterPanel : public juce::Component, public juce::Timer, public MarkSource
 {
 public:
     static constexpr int designWidth = 176;
@@ -35,11 +37,13 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
     void mouseDown(const juce::MouseEvent&) override;
+    void addMarks(DrawnMarks&) const override;
 
     /** One display tick: reads the meters, advances the ballistics, follows the parameters, repaints. */
     void timerCallback() override;
 
     const MeterBallistics& getBallistics() const noexcept { return ballistics; }
+    const MeterPanelLayout& getLayout() const noexcept { return layout; }
     juce::TextButton& getPhaseFixButton() noexcept { return phaseFixButton; }
     RotaryKnob& getAmountSlider() noexcept { return amountSlider; }
     juce::TextButton& getModeButton(int k) { return modeButtons.at((size_t)k); }
@@ -51,11 +55,40 @@ private:
     void writeChoice(const juce::String& parameterID, int index);
     float rawParameter(const juce::String& id) const;
 
-    void drawVBar(juce::Graphics&, juce::Rectangle<float> area, const juce::String& label, float value, float top,
-                  float hold, const juce::String& valueText, const juce::String& subText) const;
-    void drawClipLight(juce::Graphics&, juce::Rectangle<float> row) const;
-    void drawCorrelation(juce::Graphics&, juce::Rectangle<float> area) const;
-    void drawPhaseChange(juce::Graphics&, juce::Rectangle<float> area) const;
+    /** One segmented bar as paint draws it: its parts, label, scale and readings. */
+    struct BarLook
+    {
+        SegmentedBarMeter::Layout parts;
+        juce::String label;
+        float value, top, hold;
+        juce::String valueText, subText;
+    };
+    struct BarTexts
+    {
+        Lettering label, value, subText;
+    };
+    struct CorrelationTexts
+    {
+        Lettering label, value, warning;
+    };
+    struct PhaseChangeTexts
+    {
+        Lettering label, value;
+    };
+    BarLook loudnessBar() const;
+    BarLook truePeakBar() const;
+    static BarTexts barTexts(const BarLook&);
+    CorrelationTexts correlationTexts() const;
+    PhaseChangeTexts phaseChangeTexts() const;
+    Lettering phaseFixTitle() const;
+    juce::Rectangle<float> clipLightRing() const;
+    juce::Rectangle<float> phaseChangeGlow(bool flashing) const;
+    juce::Rectangle<float> phaseFixLightGlow(bool on) const;
+
+    void drawVBar(juce::Graphics&, const BarLook&) const;
+    void drawClipLight(juce::Graphics&) const;
+    void drawCorrelation(juce::Graphics&) const;
+    void drawPhaseChange(juce::Graphics&) const;
     void drawPhaseFixBlock(juce::Graphics&) const;
 
     KelvoEQAudioProcessor& processor;

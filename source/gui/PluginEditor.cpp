@@ -1,5 +1,6 @@
 #include "gui/PluginEditor.h"
 #include "gui/DeviceLayer.h"
+#include "gui/EditorFrame.h"
 #include "gui/EditorLayout.h"
 #include "gui/EmbeddedFonts.h"
 #include "gui/FilmGrain.h"
@@ -42,6 +43,11 @@ KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& 
     // The buttons take the same way as the keys.
     topBar.getUndoButton().onClick = [this] { undo(); };
     topBar.getRedoButton().onClick = [this] { redo(); };
+    // The graph repaints with every frame; the window's vignette over it is blended into its composed
+    // frame from a drawing made once per size, rather than drawn over it each time.
+    graph.setOverlayFinisher([this](juce::Image& drawing, const DevicePlacement& placement) {
+        return bakeOverlay(graph, drawing, placement);
+    });
 
     setResizable(true, true);
     setResizeLimits(minWidth, minHeight, 1920, 1120);
@@ -114,8 +120,19 @@ void KelvoEQAudioProcessorEditor::resized()
         // Opaque everywhere, so it is kept without alpha: the renderer then copies it instead of blending
         // it, with the same pixels.
         backgroundCache = drawing.convertedToFormat(juce::Image::RGB);
+
+        // The overlay's gradients cost several times what copying their pixels does, and the overlay is
+        // drawn again over the graph and the meters whenever they repaint: it is drawn once per size and
+        // kept in strips that leave out its clear middle.
+        juce::Image overlay(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics layer(overlay);
+            EditorFrame::paint(layer, (float)w, (float)h);
+        }
+        overlayCache.take(overlay, {});
     }
 
+    graph.invalidateOverlay();
     const auto layout = EditorLayout::forWindow(w, h);
     for (auto* panel : std::initializer_list<juce::Component*>{&topBar, &bandPanel, &meters, &graph})
         panel->setTransform(layout.transform);
@@ -123,7 +140,8 @@ void KelvoEQAudioProcessorEditor::resized()
     bandPanel.setBounds(EditorLayout::bandPanelBounds());
     meters.setBounds(EditorLayout::meterBounds());
     graph.setBounds(EditorLayout::graphBounds());
-    masterCheck.setBounds(layout.masterCheckBounds);
+    masterCheck.setTransform(layout.masterCheckTransform);
+    masterCheck.setBounds(EditorLayout::masterCheckSize());
 }
 
 namespace
@@ -170,12 +188,14 @@ void KelvoEQAudioProcessorEditor::paintBackground(juce::Graphics& g) const
 void KelvoEQAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
     const juce::Graphics::ScopedSaveState state(g);
-    // Where the panels' copies already hold it.
+    // Where the panels' copies and the graph's frame already hold it.
     for (const auto* cache : {topBarCache, bandPanelCache})
         if (cache == nullptr)
             continue;
         else if (const auto baked = cache->getFinishedArea(); !baked.isEmpty())
             g.excludeClipRegion(baked);
+    if (const auto baked = graph.getOverlayArea(); !baked.isEmpty())
+        g.excludeClipRegion(baked);
     paintOverlay(g);
 }
 
@@ -194,7 +214,7 @@ juce::Rectangle<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Compon
 
     // Whole pixels at least three inside the panel's edges, clear of the copy's partly covered border, and
     // inside the glow and frame along the window's edges, whose gradient would round differently in the
-    // copy: there only the vignette's even tint is kept.
+    // copy: there only the vignette is kept.
     const auto inside = wholePixelsInside(panel, 3).getIntersection(getLocalBounds().reduced(frameInset));
     if (inside.isEmpty())
         return {};
@@ -207,28 +227,12 @@ juce::Rectangle<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Compon
 
 void KelvoEQAudioProcessorEditor::paintOverlay(juce::Graphics& g) const
 {
-    using namespace KelvoColours;
-    const float w = (float)getWidth(), h = (float)getHeight();
-    const juce::Rectangle<float> r(1.0f, 1.0f, juce::jmax(0.0f, w - 2.0f), juce::jmax(0.0f, h - 2.0f));
-
-    juce::Path edgeGlow;
-    edgeGlow.addRoundedRectangle(r, 17.0f);
-    edgeGlow.addRoundedRectangle(11.0f, 11.0f, w - 22.0f, h - 22.0f, 13.0f);
-    edgeGlow.setUsingNonZeroWinding(false);
-    g.setColour(glow);
-    g.fillPath(edgeGlow);
-
-    juce::Path vignette;
-    vignette.addRoundedRectangle(r, 17.0f);
-    vignette.addRectangle(r.reduced(0.18f * r.getWidth(), 0.18f * r.getHeight()));
-    vignette.setUsingNonZeroWinding(false);
-    g.setColour(juce::Colours::black.withAlpha((juce::uint8)0x47));
-    g.fillPath(vignette);
-
-    g.setColour(goldDeep);
-    g.drawRoundedRectangle(r, 17.0f, 2.2f);
-    g.setGradientFill(juce::ColourGradient(goldHi, w / 2.0f, 1.0f, gold, w / 2.0f, h - 1.0f, false));
-    g.drawRoundedRectangle(2.6f, 2.6f, w - 5.2f, h - 5.2f, 15.5f, 1.0f);
+    // The kept pixels are those of drawing it at one device pixel per unit; at any other scale it is
+    // drawn at full resolution instead.
+    if (std::abs(g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f)
+        overlayCache.draw(g, DevicePlacement{1.0f, {}, getLocalBounds()});
+    else
+        EditorFrame::paint(g, (float)getWidth(), (float)getHeight());
 }
 
 bool KelvoEQAudioProcessorEditor::keyPressed(const juce::KeyPress& key)

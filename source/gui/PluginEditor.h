@@ -67,10 +67,11 @@ private:
     void paintBackground(juce::Graphics&) const;
     /** The glow, vignette and gold frame over the whole window. */
     void paintOverlay(juce::Graphics&) const;
-    /** Draws the overlay into a new drawing of a panel that fills its area opaquely, over the whole
-        pixels well inside it, and returns those (in the editor's coordinates); nothing unless the editor
-        sits one device pixel per unit on whole pixels, where the copy then holds exactly the pixels the
-        overlay would give. paintOverChildren() leaves them out. */
+    /** Draws the overlay into a drawing of a panel in its device pixels (the panel's own opaque picture,
+        or the transparent layer the graph blends into its frames), over the whole pixels well inside it,
+        and returns those (in the editor's coordinates); nothing unless the editor sits one device pixel per
+        unit on whole pixels, where the drawing then holds exactly the pixels the overlay would give.
+        paintOverChildren() leaves them out. */
     juce::Rectangle<int> bakeOverlay(const juce::Component& panel, juce::Image& drawing, const DevicePlacement&) const;
 
     // The glow and gold frame reach this far in from the window's edges.
@@ -82,6 +83,8 @@ private:
     // The background (gradients and grain) as drawn at one device pixel per unit, redrawn on resize:
     // it never changes between frames, and copying it costs a fraction of drawing it.
     juce::Image backgroundCache;
+    // The glow, vignette and frame as drawn at one device pixel per unit, redrawn on resize.
+    DeviceStrips overlayCache;
     KelvoEQAudioProcessor& processor;
     KelvoLookAndFeel lookAndFeel;
     TopBar topBar;

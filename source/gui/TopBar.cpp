@@ -490,12 +490,10 @@ void TopBar::paint(juce::Graphics& g)
     g.setGradientFill(juce::ColourGradient(goldDeep, 0, h, accent, w / 2, h, false));
     g.fillRect(0.0f, h - 1.6f, w, 1.6f);
 
-    if (logo.isValid() && logo.getHeight() > 0)
+    if (const auto area = logoArea(); !area.isEmpty())
     {
         // The logo is a mask: whatever its own colours, it shows in the gold gradient.
-        const float lh = juce::jmin(h - 22.0f, 24.0f);
-        const float lw = (float)logo.getWidth() * lh / (float)logo.getHeight();
-        const juce::Rectangle<float> area(10.0f, h / 2 - lh / 2, lw, lh);
+        const float lw = area.getWidth(), lh = area.getHeight();
         juce::Graphics::ScopedSaveState state(g);
         g.reduceClipRegion(
             logo, juce::AffineTransform::scale(lw / (float)logo.getWidth(), lh / (float)logo.getHeight())
@@ -504,4 +502,23 @@ void TopBar::paint(juce::Graphics& g)
         g.setGradientFill(juce::ColourGradient(goldHi, 0, fill.getY(), gold, 0, fill.getBottom(), false));
         g.fillRect(fill);
     }
+}
+
+juce::Rectangle<float> TopBar::logoArea() const
+{
+    if (!logo.isValid() || logo.getHeight() <= 0)
+        return {};
+    const float h = (float)getHeight();
+    const float lh = juce::jmin(h - 22.0f, 24.0f);
+    const float lw = (float)logo.getWidth() * lh / (float)logo.getHeight();
+    return {10.0f, h / 2 - lh / 2, lw, lh};
+}
+
+void TopBar::addMarks(DrawnMarks& marks) const
+{
+    const float w = (float)getWidth(), h = (float)getHeight();
+    marks.line("top bar top line", {0.0f, 1.0f, w, 1.0f});
+    marks.line("top bar bottom rule", {0.0f, h - 1.6f, w, 1.6f});
+    // The logo is a picture (its round emblem leaves its corners empty), but no text may run into it.
+    marks.dot("logo", logoArea());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/model/ControlEdit.h"
+#include "gui/model/DrawnMarks.h"
 #include "gui/model/PresetBrowserModel.h"
 #include "plugin/ABComparison.h"
 #include "presets/FactoryPresetLibrary.h"
@@ -26,7 +27,7 @@ class KelvoEQAudioProcessor;
     Every control acts through the parameters, one named undo step per action. The file actions (load,
     save, delete) are plain functions that report what happened; the dialogs that choose files, ask for
     names and confirm only call them, so the actions work and are tested without any dialog. */
-class TopBar : public juce::Component, private juce::Timer
+class TopBar : public juce::Component, public MarkSource, private juce::Timer
 {
 public:
     explicit TopBar(KelvoEQAudioProcessor& p, juce::File userPresetFolder = UserPresetStore::defaultFolder());
@@ -39,6 +40,7 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    void addMarks(DrawnMarks&) const override;
     /** The 125 ms refresh: latency read-out, the preset name and its dot, and the controls that mirror
         parameters. */
     void timerCallback() override;
@@ -80,6 +82,8 @@ public:
     const UserPresetStore& getUserStore() const noexcept { return userStore; }
 
 private:
+    /** Where the logo is painted (empty without one). */
+    juce::Rectangle<float> logoArea() const;
     void syncModeSegments();
     void syncFromParameters();
     void showPresetName();

@@ -26,7 +26,7 @@ Layout layout(juce::Rectangle<float> area, bool hasSubText)
     parts.label = area.removeFromTop(std::min(area.getHeight(), 15.0f));
     if (hasSubText)
         parts.subText = area.removeFromBottom(std::min(area.getHeight(), 14.0f));
-    parts.valueText = area.removeFromBottom(std::min(area.getHeight(), 24.0f));
+    parts.valueText = area.removeFromBottom(std::min(area.getHeight(), 22.0f));
     parts.track = {area.getX() + 0.3f * area.getWidth(), area.getY() + 3.0f, 0.4f * area.getWidth(),
                    std::max(area.getHeight() - 6.0f, 0.0f)};
     return parts;

@@ -6,7 +6,7 @@
     a given top value, with a peak-hold segment.
 
     The segments are 1 unit apart. A track of 35 units or less, such as the true-peak bar's at the
-    panel's design size (about 27.7 units), cannot hold 35 one-unit gaps; there each gap is as tall as
+    panel's design size (about 29.7 units), cannot hold 35 one-unit gaps; there each gap is as tall as
     a segment, so the bar keeps its 36 steps inside the track instead of getting segments of negative
     height that overlap each other.
 */
@@ -27,7 +27,7 @@ struct Layout
     juce::Rectangle<float> subText;
 };
 
-/** Label in the top 15 units, sub text (if any) in the bottom 14, value text in the 24 above that,
+/** Label in the top 15 units, sub text (if any) in the bottom 14, value text in the 22 above that,
     and the track in the middle 40 % of the width of what remains, 3 units in from its top and bottom. */
 Layout layout(juce::Rectangle<float> area, bool hasSubText);
 

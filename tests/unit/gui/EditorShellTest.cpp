@@ -1,4 +1,5 @@
 #include "EditorInputSupport.h"
+#include "gui/EditorFrame.h"
 #include "gui/EditorLayout.h"
 #include "gui/FilmGrain.h"
 #include "plugin/ParameterEdit.h"
@@ -15,15 +16,19 @@ struct LayoutCase
 {
     int width, height;
     double scale, dx, dy;
-    juce::Rectangle<int> graphArea, masterCheck;
+    juce::Rectangle<int> graphArea;
+    // The master check card on the window: it scales with the window from its 460 x 340 at the default
+    // size, centred on the graph on whole pixels.
+    juce::Rectangle<float> masterCheck;
 };
 
 const LayoutCase kLayouts[]{
     {1400, 820, 1400.0 / 1200.0, 0.0, 1.5, {0, 67, 1195, 530}, {367, 162, 460, 340}},
     // 340.5 rounds to the even 340.
-    {900, 525, 0.75, 0.0, 0.0, {0, 42, 768, 340}, {154, 62, 460, 300}},
-    {2400, 1400, 2.0, 0.0, 0.0, {0, 112, 2048, 908}, {794, 396, 460, 340}},
+    {900, 525, 0.75, 0.0, 0.0, {0, 42, 768, 340}, {236, 102, 460 * 0.75f / (7.0f / 6.0f), 340 * 0.75f / (7.0f / 6.0f)}},
+    {2400, 1400, 2.0, 0.0, 0.0, {0, 112, 2048, 908}, {629, 274, 460 * 2.0f / (7.0f / 6.0f), 340 * 2.0f / (7.0f / 6.0f)}},
 };
+
 
 juce::String sizeName(const LayoutCase& c)
 {
@@ -40,7 +45,7 @@ TEST(EditorLayout, ScalesTheDesignSpaceIntoTheWindow)
         EXPECT_DOUBLE_EQ(layout.dx, c.dx) << sizeName(c);
         EXPECT_DOUBLE_EQ(layout.dy, c.dy) << sizeName(c);
         EXPECT_EQ(layout.graphArea, c.graphArea) << sizeName(c);
-        EXPECT_EQ(layout.masterCheckBounds, c.masterCheck) << sizeName(c);
+        expectNear(layout.masterCheckArea, c.masterCheck, sizeName(c));
     }
 }
 
@@ -65,7 +70,9 @@ TEST(EditorShell, PanelsAndOverlayTakeTheirPlacesAtEverySize)
         EXPECT_NEAR(onScreen.getY(), (float)c.graphArea.getY(), 0.5f) << sizeName(c);
         EXPECT_NEAR(onScreen.getWidth(), (float)c.graphArea.getWidth(), 0.5f) << sizeName(c);
         EXPECT_NEAR(onScreen.getHeight(), (float)c.graphArea.getHeight(), 0.5f) << sizeName(c);
-        EXPECT_EQ(editor.getMasterCheck().getBounds(), c.masterCheck) << sizeName(c);
+        auto& card = editor.getMasterCheck();
+        EXPECT_EQ(card.getBounds(), juce::Rectangle<int>(0, 0, 460, 340)) << sizeName(c);
+        expectNear(card.getBounds().toFloat().transformedBy(card.getTransform()), c.masterCheck, sizeName(c));
         EXPECT_EQ(editor.getGrain().getBounds(), juce::Rectangle<int>(0, 0, c.width, c.height));
     }
 }
@@ -221,7 +228,7 @@ TEST(EditorShell, MasterCheckShowsOverTheGraphAndHides)
 
     editor.getTopBar().onMasterCheck(true);
     EXPECT_TRUE(card.isVisible());
-    EXPECT_EQ(card.getBounds(), juce::Rectangle<int>(367, 162, 460, 340));
+    EXPECT_EQ(card.getBoundsInParent(), juce::Rectangle<int>(367, 162, 460, 340));
     EXPECT_EQ(editor.getIndexOfChildComponent(&card), editor.getNumChildComponents() - 1);
     editor.getTopBar().onMasterCheck(true);
     EXPECT_TRUE(card.isVisible());
@@ -398,4 +405,32 @@ TEST(EditorShell, AspectRatioGivesWayOnlyToAStandoff)
     editor.setSize(forced.x, forced.y);
     const auto graph = editor.getGraph().getBounds().toFloat().transformedBy(editor.getGraph().getTransform());
     EXPECT_TRUE(editor.getLocalBounds().toFloat().contains(graph));
+}
+
+// The frame's vignette darkens towards the window's edges without an edge of its own: along rows through
+// the middle and through the band panel, neighbouring pixels differ by a couple of alpha levels at most
+// (a flat-tinted border jumped by 71 at its inner edge, a lighter rectangle over the graph and the band
+// panel), the middle is clear and the corners are dark.
+TEST(EditorShell, VignetteFadesWithoutAnEdge)
+{
+    for (const auto& c : kLayouts)
+    {
+        juce::Image overlay(juce::Image::ARGB, c.width, c.height, true);
+        {
+            juce::Graphics g(overlay);
+            EditorFrame::paint(g, (float)c.width, (float)c.height);
+        }
+        auto alpha = [&](int x, int y) { return (int)overlay.getPixelAt(x, y).getAlpha(); };
+        // Clear of the glow ring and the bezel along the edges.
+        const int margin = 20;
+        for (int y : {c.height / 2, c.height * 4 / 5})
+        {
+            int steepest = 0;
+            for (int x = margin; x + 1 < c.width - margin; ++x)
+                steepest = juce::jmax(steepest, std::abs(alpha(x + 1, y) - alpha(x, y)));
+            EXPECT_LE(steepest, 2) << sizeName(c) << " row " << y;
+        }
+        EXPECT_EQ(alpha(c.width / 2, c.height / 2), 0) << sizeName(c);
+        EXPECT_GT(alpha(margin, margin), 0x40) << sizeName(c);
+    }
 }

@@ -159,6 +159,16 @@ inline void expectMatchesReference(const juce::Image& image, const juce::String&
     EXPECT_LT((double)pixelsAbove(histogram, 64) / pixels, 0.0005) << name;
 }
 
+/** A rectangle within a tolerance of the one expected, side by side. */
+inline void expectNear(juce::Rectangle<float> actual, juce::Rectangle<float> expected, const juce::String& what = {},
+                       float tolerance = 1.0e-3f)
+{
+    EXPECT_NEAR(actual.getX(), expected.getX(), tolerance) << what;
+    EXPECT_NEAR(actual.getY(), expected.getY(), tolerance) << what;
+    EXPECT_NEAR(actual.getWidth(), expected.getWidth(), tolerance) << what;
+    EXPECT_NEAR(actual.getHeight(), expected.getHeight(), tolerance) << what;
+}
+
 inline juce::Colour pixel(const juce::Image& image, float x, float y)
 {
     return image.getPixelAt((int)x, (int)y);

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "gui/DrawnMarkCollector.h"
 #include "gui/EQGraphComponent.h"
 #include "gui/GraphGeometry.h"
 #include "gui/KelvoColours.h"
@@ -6,9 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace editortest;
+
+namespace
+{
+/** A graph at its design size on a processor with the given parameters (every band off by default). */
+struct DesignSizeGraph
+{
+    explicit DesignSizeGraph(const juce::StringPairArray& parameters = allBandsOff()) : processor(makeProcessor(parameters))
+    {
+        graph.setBounds(0, 0, 1024, 454);
+    }
+
+    std::unique_ptr<KelvoEQAudioProcessor> processor;
+    EQGraphComponent graph{*processor};
+    const GraphGeometry geo{1024, 454};
+};
+} // namespace
 
 TEST(GraphGeometry, PlotAndMappings)
 {
@@ -320,4 +338,81 @@ TEST(GraphRepaints, OnTicksOnlyWhenThePictureChanges)
     play(1, 0.0f);
     settle();
     EXPECT_FALSE(repaintsOnTick()) << "idle again";
+}
+
+// The plot's vignette darkens towards the corners without an edge: along a row between the level lines,
+// away from the frequency grid, neighbouring pixels differ by a level or two (a clear inner box once left
+// a lighter rectangle in the middle of the plot), and a corner is darker than the middle.
+TEST(GraphDrawing, PlotVignetteHasNoEdge)
+{
+    DesignSizeGraph bare;
+    const auto image = snapshot(bare.graph);
+    const auto& geo = bare.geo;
+
+    std::vector<int> grid;
+    for (float hz : {20.f, 30.f, 40.f, 50.f, 60.f, 70.f, 80.f, 90.f, 100.f, 200.f, 300.f, 400.f, 500.f, 600.f, 700.f, 800.f,
+                     900.f, 1000.f, 2000.f, 3000.f, 4000.f, 5000.f, 6000.f, 7000.f, 8000.f, 9000.f, 10000.f, 15000.f, 20000.f})
+        grid.push_back((int)geo.xForFreq(hz));
+    auto nearGrid = [&](int x) {
+        for (int line : grid)
+            if (std::abs(x - line) <= 1)
+                return true;
+        return false;
+    };
+
+    for (float level : {3.0f, -15.0f})
+    {
+        const int y = (int)geo.yForDb(level);
+        int steepest = 0;
+        for (int x = (int)geo.left + 8; x + 1 < (int)geo.right - 8; ++x)
+            if (!nearGrid(x) && !nearGrid(x + 1))
+            {
+                const auto a = image.getPixelAt(x, y), b = image.getPixelAt(x + 1, y);
+                steepest = std::max({steepest, std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                                     std::abs(a.getBlue() - b.getBlue())});
+            }
+        EXPECT_LE(steepest, 2) << level << " dB row";
+    }
+    EXPECT_LT(pixel(image, geo.left + 6.0f, geo.bottom - 6.0f).getBrightness(),
+              pixel(image, geo.cx + 5.0f, geo.yForDb(3.0f)).getBrightness());
+}
+
+// A dynamic band's threshold is a level of the signal in its band: its line and label sit where the
+// spectrum's own scale puts that level, which the analyser's labels at the plot's right edge show,
+// not on the gain scale (where -24 dB once sat on the +6 dB line).
+TEST(GraphDrawing, ThresholdIsDrawnOnTheSpectrumScale)
+{
+    auto values = allBandsOff();
+    for (const auto& [id, value] : {std::pair{"b6_on", "1"}, {"b6_freq", "1000"}, {"b6_gain", "4"}, {"b6_q", "0.5"},
+                                    {"b6_dyn", "1"}, {"b6_dthr", "-24"}})
+        values.set(id, value);
+    DesignSizeGraph dynamic(values);
+    auto& graph = dynamic.graph;
+    const auto& geo = dynamic.geo;
+    const float y = SpectrumDisplay::yForLevel(-24.0f, geo.plot());
+    EXPECT_GT(std::abs(y - geo.yForDb(-24.0f)), 50.0f);
+
+    const auto marks = collectDrawnMarks(graph);
+    // The rightmost text of that name: the gain scale has a "-24" of its own at the left.
+    auto textNamed = [&](const juce::String& name) {
+        juce::Rectangle<float> found;
+        for (const auto& mark : marks.all())
+            if (mark.kind == DrawnMarks::Kind::text && mark.name == name && (found.isEmpty() || mark.bounds.getX() > found.getX()))
+                found = mark.bounds;
+        return found;
+    };
+    const auto scaleLabel = textNamed("-24"), label = textNamed("THR -24 dB");
+    ASSERT_FALSE(label.isEmpty());
+    EXPECT_GT(scaleLabel.getX(), geo.right - 30.0f);
+    EXPECT_NEAR(scaleLabel.getCentreY(), y, 0.5f);
+    // Just above or just below its line.
+    EXPECT_LT(juce::jmin(std::abs(label.getBottom() - y), std::abs(label.getY() - y)), 3.0f);
+
+    // The dashed line itself, in the band's colour, on that row of the zone.
+    const auto image = snapshot(graph);
+    const auto colour = graph.bandColour(6);
+    int onLine = 0;
+    for (float x = geo.xForFreq(700.0f); x < geo.xForFreq(1400.0f); x += 1.0f)
+        onLine += std::abs(pixel(image, x, y).getHue() - colour.getHue()) < 0.05f && pixel(image, x, y).getSaturation() > 0.4f ? 1 : 0;
+    EXPECT_GT(onLine, 20);
 }

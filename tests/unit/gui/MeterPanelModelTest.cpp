@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "EditorTestSupport.h"
 #include "gui/model/MeterBallistics.h"
 #include "gui/model/MeterPanelLayout.h"
 #include "gui/model/SegmentedBarMeter.h"
 
 #include <limits>
+
+using editortest::expectNear;
 
 namespace
 {
@@ -207,17 +210,17 @@ TEST(SegmentedBarMeter, ScaleFromMinus24ToTheTop)
     EXPECT_EQ(SegmentedBarMeter::segmentColour(35), juce::Colour(0xffe74c3c));
 }
 
-// At the design size the loudness track (62.6 units) has 1-unit gaps; the true-peak track is only about
-// 27.7 units, shorter than the 35 gaps alone, so its segments and gaps are equally tall.
+// At the design size the loudness track (61.3 units) has 1-unit gaps; the true-peak track is only about
+// 29.7 units, shorter than the 35 gaps alone, so its segments and gaps are equally tall.
 TEST(SegmentedBarMeter, SegmentsStayInsideTheirTrackAndNeverOverlap)
 {
     const auto layout = MeterPanelLayout::forSize(176, 454);
     const auto loud = SegmentedBarMeter::layout(layout.loudness, true);
     const auto peak = SegmentedBarMeter::layout(layout.truePeakBar, false);
-    EXPECT_NEAR(peak.track.getHeight(), 27.664f, 1e-3f);
-    EXPECT_NEAR(loud.track.getHeight(), 62.6f, 1e-3f);
-    EXPECT_NEAR(SegmentedBarMeter::segment(loud.track, 0).getHeight(), (62.6f - 35.0f) / 36.0f, 1e-4f);
-    EXPECT_NEAR(SegmentedBarMeter::segment(peak.track, 0).getHeight(), 27.664f / 71.0f, 1e-4f);
+    EXPECT_NEAR(peak.track.getHeight(), 29.664f, 1e-3f);
+    EXPECT_NEAR(loud.track.getHeight(), 61.336f, 1e-3f);
+    EXPECT_NEAR(SegmentedBarMeter::segment(loud.track, 0).getHeight(), (61.336f - 35.0f) / 36.0f, 1e-4f);
+    EXPECT_NEAR(SegmentedBarMeter::segment(peak.track, 0).getHeight(), 29.664f / 71.0f, 1e-4f);
 
     for (const auto& track : {loud.track, peak.track, juce::Rectangle<float>(0, 0, 20, 0)})
     {
@@ -251,21 +254,29 @@ TEST(MeterPanelLayout, DesignSizeGeometry)
         EXPECT_EQ(l.polarityButtons[k], juce::Rectangle<int>(polarityX[k], 264, 38, 22));
     }
 
-    EXPECT_NEAR(l.loudness.getHeight(), 121.6f, 1e-3f);
-    EXPECT_NEAR(l.truePeakBar.getY() - l.clipLightRow.getY(), 10.0f, 1e-3f);
-    EXPECT_NEAR(l.clipLightRow.getHeight() + l.truePeakBar.getHeight(), 86.664f - 4.0f, 1e-3f);
-    EXPECT_NEAR(l.correlation.getX(), 10.0f, 1e-4f);
-    EXPECT_NEAR(l.correlation.getY(), 222.26f, 1e-2f);
-    EXPECT_NEAR(l.correlation.getWidth(), 156.0f, 1e-4f);
-    EXPECT_NEAR(l.correlation.getHeight(), 74.0f, 1e-3f);
-    EXPECT_NEAR(l.phaseChange.getHeight() + 4.0f, 23.74f, 1e-2f);
+    // The correlation (71 units) and the phase change (34) take what their rows need at the foot of the
+    // 314-unit column, true peak keeps its 86.7 units, loudness has the rest.
+    EXPECT_NEAR(l.loudness.getHeight(), 122.336f - 4.0f, 1e-3f);
+    EXPECT_NEAR(l.truePeakBar.getY() - l.clipLightRow.getY(), 12.0f, 1e-3f);
+    EXPECT_NEAR(l.clipLightRow.getHeight() + l.truePeakBar.getHeight(), 86.664f - 2.0f, 1e-3f);
+    expectNear(l.correlation, juce::Rectangle<float>(10.0f, 219.0f, 156.0f, 67.0f));
+    expectNear(l.correlationTrack, juce::Rectangle<float>(10.0f, 234.0f, 156.0f, 16.0f));
+    expectNear(l.polarityWarning, juce::Rectangle<float>(12.0f, 264.0f, 34.0f, 22.0f));
+    expectNear(l.phaseChange, juce::Rectangle<float>(10.0f, 289.0f, 156.0f, 32.0f));
+    EXPECT_NEAR(l.phaseChangeLabel.getHeight(), 12.0f, 1e-3f);
+    expectNear(l.phaseChangeValue, juce::Rectangle<float>(10.0f + 0.42f * 156.0f, 301.0f, 0.58f * 156.0f, 20.0f));
     EXPECT_EQ(l.phaseFixTop, 322.0f);
+    // The phase-fix title is the top row inside the box, above the PHASE FIX button; its light too.
+    expectNear(l.phaseFixBox, juce::Rectangle<float>(12.0f, 326.0f, 152.0f, 116.0f));
+    expectNear(l.phaseFixTitle, juce::Rectangle<float>(12.0f, 326.0f, 152.0f, 15.0f));
+    EXPECT_TRUE(l.phaseFixBox.reduced(1.0f).contains(l.phaseFixLight.expanded(3.0f)));
+    EXPECT_LE(l.phaseFixTitle.getBottom(), (float)l.phaseFixButton.getY());
 
-    // The loudness and true-peak bars reset the meters; the correlation bar below y 234 does not.
-    EXPECT_EQ(l.resetArea, juce::Rectangle<int>(8, 8, 160, 226));
-    EXPECT_TRUE(l.resetArea.contains(8, 233));
+    // The loudness and true-peak bars reset the meters, down to the correlation block.
+    EXPECT_EQ(l.resetArea, juce::Rectangle<int>(8, 8, 160, 209));
+    EXPECT_TRUE(l.resetArea.contains(8, 216));
     EXPECT_TRUE(l.resetArea.contains(167, 8));
-    EXPECT_FALSE(l.resetArea.contains(8, 234));
+    EXPECT_FALSE(l.resetArea.contains(8, 217));
     EXPECT_FALSE(l.resetArea.contains(168, 100));
     EXPECT_FALSE(l.resetArea.contains(7, 100));
 

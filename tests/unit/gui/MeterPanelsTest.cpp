@@ -157,15 +157,9 @@ struct PanelFixture
 
     juce::Rectangle<float> loudnessTrack() const { return SegmentedBarMeter::layout(layout.loudness, true).track; }
     juce::Rectangle<float> truePeakTrack() const { return SegmentedBarMeter::layout(layout.truePeakBar, false).track; }
-    juce::Point<float> clipLight() const { return layout.clipLightRow.getCentre(); }
-    /** Centre of the equaliser-phase light: left 42 % of the row under its 14-unit label. */
-    juce::Point<float> phaseLight() const
-    {
-        const auto& a = layout.phaseChange;
-        return {a.getX() + 0.21f * a.getWidth(), a.getY() + 14.0f + std::min(a.getHeight() - 14.0f, 20.0f) / 2.0f};
-    }
-    /** The correlation track's row: under the 15-unit label, 16 units high. */
-    juce::Rectangle<float> correlationTrack() const { return layout.correlation.withTrimmedTop(15.0f).withHeight(16.0f); }
+    juce::Point<float> clipLight() const { return layout.clipLight.getCentre(); }
+    juce::Point<float> phaseLight() const { return layout.phaseChangeLight.getCentre(); }
+    juce::Rectangle<float> correlationTrack() const { return layout.correlationTrack; }
 };
 
 } // namespace
@@ -207,8 +201,9 @@ TEST(MeterPanel, LoudProgrammeLightsTheBarsAndTheClipLight)
               f.at(image, clip + juce::Point<float>(10.0f, 0.0f)).getRed() + 20);
 
     // A lit segment low in the bar is green and bright; the true-peak bar is lit to its top, in red.
-    const auto low = SegmentedBarMeter::segment(f.loudnessTrack(), 2).getCentre();
-    EXPECT_GT(f.at(image, low).getGreen(), 200);
+    // (Its brightest pixel: the segment is under a unit tall, so its edges blend with the gaps.)
+    const auto low = SegmentedBarMeter::segment(f.loudnessTrack(), 2);
+    EXPECT_GT(f.closestIn(image, low, SegmentedBarMeter::segmentColour(2).brighter(0.45f)).getGreen(), 200);
     const auto top = SegmentedBarMeter::segment(f.truePeakTrack(), SegmentedBarMeter::kSegments - 1);
     const auto red = SegmentedBarMeter::segmentColour(SegmentedBarMeter::kSegments - 1);
     EXPECT_EQ(nearest(f.closestIn(image, top, red), {red, SegmentedBarMeter::segmentColour(21), KelvoColours::slot}), 0u);
@@ -249,7 +244,7 @@ TEST(MeterPanel, AntiPhaseProgrammeWarnsAndASuddenDropFlashes)
     EXPECT_EQ(toneOf(f.at(image, {track.getX() + 0.75f * track.getWidth(), track.getCentreY()})), dark);
     EXPECT_EQ(f.panel->getBallistics().correlationText(), "-1.00");
     // POL? lights in warm under its wash: count warm text pixels in its cell.
-    const juce::Rectangle<float> pol(12.0f, track.getBottom() + 14.0f, 34.0f, 22.0f);
+    const auto pol = f.layout.polarityWarning;
     int warmPixels = 0;
     for (float y = pol.getY(); y < pol.getBottom(); y += 0.25f)
         for (float x = pol.getX(); x < pol.getRight(); x += 0.25f)
@@ -426,10 +421,10 @@ TEST(EditorPanels, LiveEditorWithProblemBarAndMasterCheck)
     EXPECT_NE(toneOf(pixel(image, subDot.x, subDot.y)), warm);
     // The clip light in the scaled meter panel.
     auto& meters = editor.getMeterPanel();
-    const auto clip = editor.getLocalPoint(&meters, MeterPanelLayout::forSize(176, 454).clipLightRow.getCentre());
+    const auto clip = editor.getLocalPoint(&meters, MeterPanelLayout::forSize(176, 454).clipLight.getCentre());
     EXPECT_EQ(toneOf(pixel(image, clip.x, clip.y)), warm);
     // The card, over the graph: Spotify passes, Apple Music misses its target.
-    const auto card = editor.getMasterCheck().getBounds();
+    const auto card = editor.getMasterCheck().getBoundsInParent(); // unscaled in the default window
     EXPECT_EQ(toneOf(image.getPixelAt(card.getX() + 205, card.getY() + 121)), good);
     EXPECT_EQ(toneOf(image.getPixelAt(card.getX() + 205, card.getY() + 147)), amber);
     expectMatchesReference(image, "editor-live-1400x820.png");
