@@ -527,6 +527,7 @@ void BandControlPanel::paint(juce::Graphics& g)
             dynamic ? warm.withAlpha((juce::uint8)0x2e) : panel.darker(0.15f), 0, bay.getY(),
             dynamic ? warm.withAlpha((juce::uint8)0x0a) : slot, 0, bay.getBottom(), false));
         g.fillRoundedRectangle(bay, 4.0f);
+        // The freeze button stands across the bay's top edge: the outline stops on either side of it.
         const juce::Graphics::ScopedSaveState keepClip(g);
         g.excludeClipRegion(Layout(getWidth(), getHeight()).freeze);
         g.setColour(dynamic ? warm.withAlpha((juce::uint8)0x8c)
@@ -580,8 +581,8 @@ std::vector<juce::Rectangle<float>> BandControlPanel::separators() const
 
 std::vector<juce::Rectangle<float>> BandControlPanel::rule() const
 {
-    // The freeze button and the tilt box stand across the rule (and the lower bay's top edge), which
-    // therefore stops on either side of them.
+    // The freeze button stands across the rule (and the lower bay's top edge), which therefore stops on
+    // either side of it, where the button would hide it anyway.
     const auto column = Layout(getWidth(), getHeight()).freeze.toFloat();
     const float w = (float)getWidth();
     return {juce::Rectangle<float>::leftTopRightBottom(16.0f, 138.0f, juce::jmax(16.0f, column.getX()), 139.0f),

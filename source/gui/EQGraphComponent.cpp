@@ -266,7 +266,7 @@ void EQGraphComponent::paint(juce::Graphics& g)
     const auto placement = cacheStaticLayer ? DevicePlacement::of(*this, g) : std::nullopt;
     if (!placement)
     {
-        shownOverlayArea = {};
+        shownOverlayArea.clear();
         drawStaticLayer(g, geo);
         drawOverStaticLayer(g, geo);
         return;
@@ -284,7 +284,7 @@ void EQGraphComponent::paint(juce::Graphics& g)
     frame.show(g);
 }
 
-void EQGraphComponent::setOverlayFinisher(DevicePixelCache::Finisher finisher)
+void EQGraphComponent::setOverlayFinisher(OverlayFinisher finisher)
 {
     overlayFinisher = std::move(finisher);
     invalidateOverlay();
@@ -294,7 +294,7 @@ void EQGraphComponent::blendOverlay(juce::Image& composed, const DevicePlacement
 {
     if (!overlayFinisher)
     {
-        shownOverlayArea = {};
+        shownOverlayArea.clear();
         return;
     }
     if (overlayPlacement != placement)

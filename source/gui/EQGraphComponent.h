@@ -117,14 +117,16 @@ public:
     void setBandLayerCaching(bool shouldCache) { cacheBandLayers = shouldCache; }
 
     /** What the editor draws over the graph that does not change at a given size (its vignette): the graph
-        asks for it once per placement, as a drawing in its device pixels (see DevicePixelCache::Finisher),
-        keeps it in strips and blends it into every composed frame, where that costs a fraction of drawing
-        it over the window. The editor calls invalidateOverlay() when what it draws changes. */
-    void setOverlayFinisher(DevicePixelCache::Finisher finisher);
+        asks for it once per placement, as a drawing in its device pixels that the finisher draws into and
+        returns the part it drew (in the editor's terms), keeps it in strips and blends it into every
+        composed frame, where that costs a fraction of drawing it over the window. The editor calls
+        invalidateOverlay() when what it draws changes. */
+    using OverlayFinisher = std::function<juce::RectangleList<int>(juce::Image& drawing, const DevicePlacement&)>;
+    void setOverlayFinisher(OverlayFinisher finisher);
     void invalidateOverlay() { overlayPlacement.reset(); }
     /** What the finisher reported for the overlay the last paint blended in; nothing when that paint drew
         directly. The editor leaves that part out of what it draws over the graph. */
-    juce::Rectangle<int> getOverlayArea() const noexcept { return shownOverlayArea; }
+    const juce::RectangleList<int>& getOverlayArea() const noexcept { return shownOverlayArea; }
 
     SpectrumDisplay& getSpectrum() noexcept { return spectrum; }
     juce::TextButton& getGhostButton() noexcept { return ghostButton; }
@@ -324,10 +326,10 @@ private:
     ComposedFrame frame;
     juce::Image* composedFrame = nullptr;
 
-    DevicePixelCache::Finisher overlayFinisher;
+    OverlayFinisher overlayFinisher;
     std::optional<DevicePlacement> overlayPlacement;
     DeviceStrips overlay;
-    juce::Rectangle<int> overlayArea, shownOverlayArea;
+    juce::RectangleList<int> overlayArea, shownOverlayArea;
 
     // Indexed by the first band of the run; the look each band had on the last frame tells still from moving.
     std::array<StillLayer<BandRunLook>, 24> bandRuns;

@@ -45,8 +45,16 @@ KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& 
     topBar.getRedoButton().onClick = [this] { redo(); };
     // The graph repaints with every frame; the window's vignette over it is blended into its composed
     // frame from a drawing made once per size, rather than drawn over it each time.
+    // The GHOST button and the master check card are drawn over the graph's frame, so the vignette over
+    // them is left to the window.
     graph.setOverlayFinisher([this](juce::Image& drawing, const DevicePlacement& placement) {
-        return bakeOverlay(graph, drawing, placement);
+        juce::RectangleList<int> over;
+        for (const auto* child : std::initializer_list<const juce::Component*>{&graph.getGhostButton(), &masterCheck})
+            if (child->isVisible())
+                over.add(getLocalArea(child->getParentComponent(), child->getBoundsInParent().toFloat())
+                             .getSmallestIntegerContainer()
+                             .expanded(1));
+        return bakeOverlay(graph, drawing, placement, over);
     });
 
     setResizable(true, true);
@@ -87,13 +95,15 @@ void KelvoEQAudioProcessorEditor::setPanelCaching(bool shouldCache)
     bandPanel.setCachedComponentImage(bandPanelCache);
     for (auto [panel, cache] : {std::pair<juce::Component*, DevicePixelCache*>{&topBar, topBarCache}, {&bandPanel, bandPanelCache}})
         cache->setFinisher([this, panel = panel](juce::Image& drawing, const DevicePlacement& placement) {
-            return bakeOverlay(*panel, drawing, placement);
+            return bakeOverlay(*panel, drawing, placement).getBounds();
         });
 }
 
 void KelvoEQAudioProcessorEditor::showMasterCheck(bool shouldShow)
 {
     masterCheck.setVisible(shouldShow);
+    graph.invalidateOverlay(); // the card has the window's vignette over it
+    graph.repaint();
     if (!shouldShow)
         return;
     masterCheck.toFront(false);
@@ -194,13 +204,14 @@ void KelvoEQAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
             continue;
         else if (const auto baked = cache->getFinishedArea(); !baked.isEmpty())
             g.excludeClipRegion(baked);
-    if (const auto baked = graph.getOverlayArea(); !baked.isEmpty())
+    for (const auto& baked : graph.getOverlayArea())
         g.excludeClipRegion(baked);
     paintOverlay(g);
 }
 
-juce::Rectangle<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Component& panel, juce::Image& drawing,
-                                                              const DevicePlacement& placement) const
+juce::RectangleList<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Component& panel, juce::Image& drawing,
+                                                                  const DevicePlacement& placement,
+                                                                  const juce::RectangleList<int>& leaveOut) const
 {
     // The panel's device origin is its top-left in the editor rounded down only when the editor sits one
     // device pixel per unit on whole pixels: the panel's scale is then its own transform's, and the
@@ -221,8 +232,12 @@ juce::Rectangle<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Compon
     juce::Graphics g(drawing);
     g.setOrigin(-origin.toInt());
     g.reduceClipRegion(inside);
+    for (const auto& area : leaveOut)
+        g.excludeClipRegion(area);
     paintOverlay(g);
-    return inside;
+    juce::RectangleList<int> baked(inside);
+    baked.subtract(leaveOut);
+    return baked;
 }
 
 void KelvoEQAudioProcessorEditor::paintOverlay(juce::Graphics& g) const

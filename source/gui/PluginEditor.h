@@ -69,10 +69,11 @@ private:
     void paintOverlay(juce::Graphics&) const;
     /** Draws the overlay into a drawing of a panel in its device pixels (the panel's own opaque picture,
         or the transparent layer the graph blends into its frames), over the whole pixels well inside it,
-        and returns those (in the editor's coordinates); nothing unless the editor sits one device pixel per
-        unit on whole pixels, where the drawing then holds exactly the pixels the overlay would give.
-        paintOverChildren() leaves them out. */
-    juce::Rectangle<int> bakeOverlay(const juce::Component& panel, juce::Image& drawing, const DevicePlacement&) const;
+        but for an area left out (a child drawn over the panel's frame), and returns those (in the editor's
+        coordinates); nothing unless the editor sits one device pixel per unit on whole pixels, where the
+        drawing then holds exactly the pixels the overlay would give. paintOverChildren() leaves them out. */
+    juce::RectangleList<int> bakeOverlay(const juce::Component& panel, juce::Image& drawing, const DevicePlacement&,
+                                         const juce::RectangleList<int>& leaveOut = {}) const;
 
     // The glow and gold frame reach this far in from the window's edges.
     static constexpr int frameInset = 14;
