@@ -8,7 +8,44 @@ bool isValidUtf8(const void* data, size_t size)
 {
     if (size > (size_t)std::numeric_limits<int>::max())
         return false;
-    return size == 0 || juce::CharPointer_UTF8::isValidString(static_cast<const char*>(data), (int)size);
+    // The framework's own check lets overlong forms through ("\xc0\x80" is a NUL in disguise), and its
+    // strings then count characters and bytes differently and write past their end. Only the shortest
+    // form of each scalar value is well-formed: no overlong forms, no surrogates, nothing past U+10FFFF.
+    const auto* bytes = static_cast<const juce::uint8*>(data);
+    for (size_t i = 0; i < size && bytes[i] != 0;)
+    {
+        const juce::uint8 lead = bytes[i];
+        int extra = 0;
+        juce::uint8 low = 0x80, high = 0xbf; // the allowed range of the first continuation byte
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+        if (size - i - 1 < (size_t)extra)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const juce::uint8 b = bytes[i + (size_t)k];
+            if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xbf))
+                return false;
+        }
+        i += (size_t)extra + 1;
+    }
+    return true;
 }
 
 juce::String decode(const void* data, size_t size)

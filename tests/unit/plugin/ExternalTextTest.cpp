@@ -29,6 +29,16 @@ TEST(ExternalText, OnlyWellFormedUtf8IsValid)
         {"stray continuation byte", "\x80x", false},
         {"lead byte followed by ASCII", "\xc3(", false},
         {"beyond U+10FFFF", "\xf4\x90\x80\x80", false},
+        // Overlong forms (the framework's strings mis-count these and wrote past their end on a command
+        // line holding "\xc0\x80"), surrogates, and the largest and smallest forms that are fine.
+        {"overlong NUL", "--plugin=a\xc0\x80\xc8\x80", false},
+        {"overlong two-byte slash", "\xc1\xaf", false},
+        {"overlong three-byte", "\xe0\x80\xaf", false},
+        {"overlong four-byte", "\xf0\x80\x80\xaf", false},
+        {"UTF-16 surrogate", "\xed\xa0\x80", false},
+        {"U+D7FF and U+E000", "\xed\x9f\xbf\xee\x80\x80", true},
+        {"U+10FFFF", "\xf4\x8f\xbf\xbf", true},
+        {"U+0080 and U+0800", "\xc2\x80\xe0\xa0\x80", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExternalText::isValidUtf8(c.bytes.data(), c.bytes.size()), c.valid) << c.label;
