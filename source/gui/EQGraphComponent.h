@@ -23,10 +23,12 @@ class KelvoEQAudioProcessor;
 
 /** The frequency-response display at the centre of the editor: the pre and post spectra, every enabled
     band's own curve, the composite curve, the live movement of dynamic bands, the other instances'
-    bands, the band nodes and the keyboard strip, repainted from the engine and analysers every 16 ms.
+    bands, the band nodes and the keyboard strip, repainted every 16 ms while anything they show moves.
 
-    It only reads: engine bands and analysers directly (their getters are safe from this thread), a few
-    parameters through their raw values, and the instance bus's list of siblings under its lock. */
+    It only reads: the bands as the parameters set them (BandDisplayModel, so it shows and takes every
+    edit whether or not audio runs), the engine's published dynamic gains and the analysers (their
+    getters are safe from this thread), a few parameters through their raw values, and the instance
+    bus's list of siblings under its lock. */
 class EQGraphComponent : public juce::Component, public MarkSource, private juce::Timer
 {
 public:

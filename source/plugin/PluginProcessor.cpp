@@ -64,9 +64,9 @@ KelvoEQAudioProcessor::KelvoEQAudioProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
             apvts.addParameterListener(ranged->paramID, this);
 
-    // The editor draws the engine's bands, and a host may open it before it prepares the processor (or
-    // a standalone run may have no audio device at all): start the engine on the parameters, as a
-    // reconfiguration would, rather than on the bands' own defaults. No audio thread exists yet.
+    // A host may read the engine before it prepares the processor (or a standalone run may have no audio
+    // device at all): start the engine on the parameters, as a reconfiguration would, rather than on the
+    // bands' own defaults. No audio thread exists yet.
     syncParametersToEngine();
     eq.prepare(currentRate, 2, maxBlockSize);
     engineRate.store(currentRate);

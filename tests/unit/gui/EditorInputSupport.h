@@ -57,7 +57,7 @@ inline bool pressKey(juce::Component& focused, const juce::KeyPress& key)
     return false;
 }
 
-/** Runs one audio block, so the engine stands on the current parameters (the graph draws the engine). */
+/** Runs one audio block, so the engine stands on the current parameters, as it does while audio plays. */
 inline void settle(KelvoEQAudioProcessor& processor)
 {
     juce::AudioBuffer<float> buffer(2, 64);
