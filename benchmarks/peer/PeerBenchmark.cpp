@@ -2,9 +2,9 @@
 // hosted side by side in this one process, fed the same stereo pink noise with the same 24-band curve.
 // Prints each processing mode's throughput (seconds of audio per second spent inside processBlock) and
 // its ratio to the peer, at each block size. Run it through benchmarks/peer/run.sh.
-#include "HostedState.h"
-#include "PluginLoader.h"
-#include "StateFile.h"
+#include "hosting/HostedState.h"
+#include "hosting/PluginLoader.h"
+#include "hosting/StateFile.h"
 
 #include <array>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -2,7 +2,7 @@
 // refusal must say why, and whatever is accepted must be a blob the processor itself accepts.
 #include "FuzzSupport.h"
 
-#include "StateFile.h"
+#include "hosting/StateFile.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateCodec.h"
 

@@ -18,7 +18,7 @@
 #include "gui/PluginEditor.h"
 #include "gui/model/MeterPanelLayout.h"
 #include "gui/model/SegmentedBarMeter.h"
-#include "PluginLoader.h"
+#include "hosting/PluginLoader.h"
 #include "TestSignals.h"
 #include "plugin/PluginProcessor.h"
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "PluginLoader.h"
+#include "hosting/PluginLoader.h"
 #include "dsp/AlignedOversampler.h"
 #include "plugin/InstanceBus.h"
 #include "RenderSettings.h"
 #include "Renderer.h"
-#include "StateFile.h"
+#include "hosting/StateFile.h"
 #include "TestSignals.h"
 #include "gui/GraphGeometry.h"
 #include "gui/KelvoColours.h"

@@ -5,7 +5,7 @@
 // and oversampling factor goes through the same checks.
 #include <gtest/gtest.h>
 
-#include "PluginLoader.h"
+#include "hosting/PluginLoader.h"
 #include "ValidationSupport.h"
 
 #include <set>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RealtimeProbe.h"
-#include "PluginLoader.h"
+#include "hosting/PluginLoader.h"
 #include "ValidationSupport.h"
 #include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"

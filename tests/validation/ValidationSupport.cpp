@@ -1,6 +1,6 @@
 #include "ValidationSupport.h"
 
-#include "PluginLoader.h"
+#include "hosting/PluginLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "EditorScreenshot.h"
 #include "RenderSettings.h"
-#include "StateFile.h"
+#include "hosting/StateFile.h"
 #include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/AtomicFileWriter.h"

@@ -1,5 +1,5 @@
 #include "RenderSettings.h"
-#include "StateFile.h"
+#include "hosting/StateFile.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresetLibrary.h"
 #include "presets/PresetManager.h"

@@ -1,10 +1,10 @@
 #include "Renderer.h"
 #include "AudioFileGuard.h"
 #include "EditorScreenshot.h"
-#include "HostedState.h"
-#include "PluginLoader.h"
+#include "hosting/HostedState.h"
+#include "hosting/PluginLoader.h"
 #include "RenderSettings.h"
-#include "StateFile.h"
+#include "hosting/StateFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "PluginLoader.h"
+#include "hosting/PluginLoader.h"
 #include "plugin/PluginProcessor.h"
 
 namespace

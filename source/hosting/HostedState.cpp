@@ -1,4 +1,4 @@
-#include "HostedState.h"
+#include "hosting/HostedState.h"
 
 namespace
 {

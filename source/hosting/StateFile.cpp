@@ -1,4 +1,4 @@
-#include "StateFile.h"
+#include "hosting/StateFile.h"
 
 #include "plugin/ExternalText.h"
 #include "plugin/PluginProcessor.h"
