@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FftwPlanner.h"
+#include "fft/FftwPlanner.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FftwComplexTransform.h"
+#include "fft/FftwComplexTransform.h"
 
 #include <array>
 #include <complex>

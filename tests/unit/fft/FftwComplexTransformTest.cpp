@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/FftwComplexTransform.h"
+#include "fft/FftwComplexTransform.h"
 
 #include <juce_core/juce_core.h>
 

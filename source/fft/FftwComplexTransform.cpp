@@ -1,5 +1,5 @@
-#include "dsp/FftwComplexTransform.h"
-#include "dsp/FftwPlanner.h"
+#include "fft/FftwComplexTransform.h"
+#include "fft/FftwPlanner.h"
 
 #include <fftw3.h>
 

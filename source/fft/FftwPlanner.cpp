@@ -1,4 +1,4 @@
-#include "dsp/FftwPlanner.h"
+#include "fft/FftwPlanner.h"
 
 std::mutex& fftwPlannerMutex() noexcept
 {
