@@ -1,6 +1,6 @@
 #include "hosting/StateFile.h"
 
-#include "plugin/ExternalText.h"
+#include "io/ExternalText.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateCodec.h"
 

@@ -1,7 +1,7 @@
 #include "plugin/InstanceBus.h"
 #include "plugin/PluginProcessor.h"
-#include "presets/AtomicFileWriter.h"
-#include "presets/PlainFileReader.h"
+#include "io/AtomicFileWriter.h"
+#include "io/PlainFileReader.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "plugin/StateCodec.h"
 
-#include "plugin/ExternalText.h"
+#include "io/ExternalText.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "presets/PresetActions.h"
-#include "plugin/ExternalText.h"
+#include "io/ExternalText.h"
 #include "plugin/ParameterEdit.h"
 #include "plugin/ParameterTables.h"
 #include "plugin/PluginProcessor.h"

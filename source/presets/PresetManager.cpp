@@ -1,7 +1,7 @@
 #include "presets/PresetManager.h"
-#include "presets/AtomicFileWriter.h"
+#include "io/AtomicFileWriter.h"
 #include "presets/PresetJson.h"
-#include "plugin/ExternalText.h"
+#include "io/ExternalText.h"
 #include "plugin/ParameterTables.h"
 #include "plugin/PluginProcessor.h"
 

@@ -2,7 +2,7 @@
 // not a JSON object must change nothing, and the engine must keep producing finite audio afterwards.
 #include "FuzzSupport.h"
 
-#include "plugin/ExternalText.h"
+#include "io/ExternalText.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetJson.h"
 #include "presets/PresetManager.h"

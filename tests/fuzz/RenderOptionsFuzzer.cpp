@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "RenderOptions.h"
-#include "plugin/ExternalText.h"
+#include "io/ExternalText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,7 +8,7 @@
 
 #include "KnobArtwork.h"
 #include "LogoArtwork.h"
-#include "presets/AtomicFileWriter.h"
+#include "io/AtomicFileWriter.h"
 
 #include <iostream>
 

@@ -3,7 +3,7 @@
 #include "hosting/StateFile.h"
 #include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
-#include "presets/AtomicFileWriter.h"
+#include "io/AtomicFileWriter.h"
 
 namespace
 {

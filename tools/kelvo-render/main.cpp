@@ -3,7 +3,7 @@
 #include "FileReport.h"
 #include "RenderSettings.h"
 #include "Renderer.h"
-#include "plugin/ExternalText.h"
+#include "io/ExternalText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>

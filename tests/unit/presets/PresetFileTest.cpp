@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PresetTestSupport.h"
-#include "presets/AtomicFileWriter.h"
+#include "io/AtomicFileWriter.h"
 #include "presets/PresetJson.h"
 
 #include <functional>

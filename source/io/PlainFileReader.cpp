@@ -1,4 +1,4 @@
-#include "presets/PlainFileReader.h"
+#include "io/PlainFileReader.h"
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD || JUCE_ANDROID || JUCE_IOS
  #include <cerrno>

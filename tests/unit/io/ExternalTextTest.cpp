@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugin/ExternalText.h"
+#include "io/ExternalText.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "plugin/ExternalText.h"
+#include "io/ExternalText.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "presets/AtomicFileWriter.h"
+#include "io/AtomicFileWriter.h"
 
 namespace AtomicFileWriter
 {
