@@ -1,4 +1,4 @@
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateCodec.h"
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 // composite, spectra, dynamic gains) and reads the meters on the message thread while the audio thread
 // processes loud noise through dynamic bands and writes them. ThreadSanitizer must find no race.
 
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 // as a strong low-mid Bell, so the meters move and the problem bar flags MUD. With --plugin a built VST3 or
 // LV2 is loaded through the framework's hosting as a DAW loads it, in its default state, and shows its own
 // editor, fed silence.
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 #include "gui/model/MeterPanelLayout.h"
 #include "gui/model/SegmentedBarMeter.h"
 #include "hosting/PluginLoader.h"

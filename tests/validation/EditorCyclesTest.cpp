@@ -3,7 +3,7 @@
 // processor built into this binary is used: a hosted plug-in's editor needs a window system.
 
 #include "Soak.h"
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>

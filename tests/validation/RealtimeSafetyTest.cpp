@@ -5,7 +5,7 @@
 #include "RealtimeProbe.h"
 #include "hosting/PluginLoader.h"
 #include "ValidationSupport.h"
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 using namespace validation;

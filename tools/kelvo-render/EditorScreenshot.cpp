@@ -1,7 +1,7 @@
 #include "EditorScreenshot.h"
 #include "RenderSettings.h"
 #include "hosting/StateFile.h"
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "io/AtomicFileWriter.h"
 

@@ -4,8 +4,8 @@
 
 #include "../plugin/EditTestSupport.h"
 #include "EditorInputSupport.h"
-#include "gui/BandControlPanel.h"
-#include "gui/KelvoColours.h"
+#include "gui/panels/BandControlPanel.h"
+#include "gui/theme/KelvoColours.h"
 #include "plugin/ParameterEdit.h"
 
 using namespace editortest;

@@ -3,7 +3,7 @@
 // readouts go. Each case is a fault the editor once had: an LED dot on a button's first letter, a value
 // on its knob's ring, a glint that turned "1" into "i", readouts on top of each other.
 
-#include "gui/EmbeddedFonts.h"
+#include "gui/theme/EmbeddedFonts.h"
 #include "gui/model/ButtonFace.h"
 #include "gui/model/DynamicReadouts.h"
 #include "gui/model/KnobFace.h"

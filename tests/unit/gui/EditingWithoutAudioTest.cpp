@@ -5,7 +5,7 @@
 
 #include "EditorInputSupport.h"
 #include "TestSignals.h"
-#include "gui/EQGraphComponent.h"
+#include "gui/graph/EQGraphComponent.h"
 
 #include <thread>
 

@@ -6,8 +6,8 @@
 
 #include "EditorTestSupport.h"
 #include "TestSignals.h"
-#include "gui/DrawnMarkCollector.h"
-#include "gui/EditorFrame.h"
+#include "gui/paint/DrawnMarkCollector.h"
+#include "gui/editor/EditorFrame.h"
 #include "gui/model/ButtonFace.h"
 #include "gui/model/DynamicReadouts.h"
 #include "gui/model/NodeFace.h"

@@ -1,7 +1,7 @@
 #include "EditorInputSupport.h"
-#include "gui/EditorFrame.h"
-#include "gui/EditorLayout.h"
-#include "gui/FilmGrain.h"
+#include "gui/editor/EditorFrame.h"
+#include "gui/editor/EditorLayout.h"
+#include "gui/theme/FilmGrain.h"
 #include "plugin/ParameterEdit.h"
 
 #include <gtest/gtest.h>

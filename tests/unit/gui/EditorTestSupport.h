@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ScopedHome.h"
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

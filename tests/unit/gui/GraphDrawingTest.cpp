@@ -1,9 +1,9 @@
 #include "EditorTestSupport.h"
-#include "gui/DrawnMarkCollector.h"
-#include "gui/EQGraphComponent.h"
-#include "gui/GraphGeometry.h"
-#include "gui/KelvoColours.h"
-#include "gui/AnalyserTraces.h"
+#include "gui/paint/DrawnMarkCollector.h"
+#include "gui/graph/EQGraphComponent.h"
+#include "gui/graph/GraphGeometry.h"
+#include "gui/theme/KelvoColours.h"
+#include "gui/graph/AnalyserTraces.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "../plugin/EditTestSupport.h"
 #include "EditorInputSupport.h"
-#include "gui/EQGraphComponent.h"
+#include "gui/graph/EQGraphComponent.h"
 
 using namespace editortest;
 

@@ -5,9 +5,9 @@
 #include "EditorInputSupport.h"
 #include "EditorTestSupport.h"
 #include "TestSignals.h"
-#include "gui/GraphGeometry.h"
-#include "gui/KelvoColours.h"
-#include "gui/KelvoLookAndFeel.h"
+#include "gui/graph/GraphGeometry.h"
+#include "gui/theme/KelvoColours.h"
+#include "gui/theme/KelvoLookAndFeel.h"
 #include "gui/model/SegmentedBarMeter.h"
 
 #include <gtest/gtest.h>

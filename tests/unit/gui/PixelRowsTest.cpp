@@ -1,5 +1,5 @@
 #include "EveryVectorTarget.h"
-#include "gui/PixelRows.h"
+#include "gui/paint/PixelRows.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>

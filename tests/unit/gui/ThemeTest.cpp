@@ -1,6 +1,6 @@
-#include "gui/EmbeddedFonts.h"
-#include "gui/KelvoColours.h"
-#include "gui/KelvoLookAndFeel.h"
+#include "gui/theme/EmbeddedFonts.h"
+#include "gui/theme/KelvoColours.h"
+#include "gui/theme/KelvoLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "../plugin/EditTestSupport.h"
 #include "EditorInputSupport.h"
-#include "gui/KelvoColours.h"
-#include "gui/TopBar.h"
+#include "gui/theme/KelvoColours.h"
+#include "gui/panels/TopBar.h"
 #include "plugin/ParameterEdit.h"
 
 using namespace editortest;

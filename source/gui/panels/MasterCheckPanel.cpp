@@ -1,6 +1,6 @@
-#include "gui/MasterCheckPanel.h"
-#include "gui/KelvoColours.h"
-#include "gui/StatusColours.h"
+#include "gui/panels/MasterCheckPanel.h"
+#include "gui/theme/KelvoColours.h"
+#include "gui/theme/StatusColours.h"
 #include "plugin/PluginProcessor.h"
 
 namespace

@@ -1,6 +1,6 @@
-#include "gui/KelvoLookAndFeel.h"
-#include "gui/EmbeddedFonts.h"
-#include "gui/KelvoColours.h"
+#include "gui/theme/KelvoLookAndFeel.h"
+#include "gui/theme/EmbeddedFonts.h"
+#include "gui/theme/KelvoColours.h"
 
 #include <BinaryData.h>
 

@@ -1,5 +1,5 @@
-#include "gui/DeviceLayer.h"
-#include "gui/PixelRows.h"
+#include "gui/paint/DeviceLayer.h"
+#include "gui/paint/PixelRows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "gui/DrawnMarkCollector.h"
-#include "gui/KelvoLookAndFeel.h"
+#include "gui/paint/DrawnMarkCollector.h"
+#include "gui/theme/KelvoLookAndFeel.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "gui/EQGraphComponent.h"
-#include "gui/CurvePath.h"
-#include "gui/DeviceLayer.h"
-#include "gui/FrameDigest.h"
-#include "gui/KelvoColours.h"
-#include "gui/StatusColours.h"
+#include "gui/graph/EQGraphComponent.h"
+#include "gui/graph/CurvePath.h"
+#include "gui/paint/DeviceLayer.h"
+#include "gui/paint/FrameDigest.h"
+#include "gui/theme/KelvoColours.h"
+#include "gui/theme/StatusColours.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>

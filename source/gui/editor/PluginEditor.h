@@ -1,14 +1,14 @@
 #pragma once
 
-#include "gui/BandControlPanel.h"
-#include "gui/DeviceLayer.h"
-#include "gui/EQGraphComponent.h"
-#include "gui/KelvoLookAndFeel.h"
-#include "gui/MasterCheckPanel.h"
-#include "gui/MeterPanel.h"
-#include "gui/ResizeStandoff.h"
-#include "gui/TopBar.h"
-#include "gui/WindowSystemEvents.h"
+#include "gui/panels/BandControlPanel.h"
+#include "gui/paint/DeviceLayer.h"
+#include "gui/graph/EQGraphComponent.h"
+#include "gui/theme/KelvoLookAndFeel.h"
+#include "gui/panels/MasterCheckPanel.h"
+#include "gui/panels/MeterPanel.h"
+#include "gui/editor/ResizeStandoff.h"
+#include "gui/panels/TopBar.h"
+#include "gui/editor/WindowSystemEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -5,11 +5,11 @@
 #endif
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "gui/PixelRows.cpp"
+#define HWY_TARGET_INCLUDE "gui/paint/PixelRows.cpp"
 #include <hwy/foreach_target.h> // must come before highway.h
 #include <hwy/highway.h>
 
-#include "gui/PixelRows.h"
+#include "gui/paint/PixelRows.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace kelvo_pixels

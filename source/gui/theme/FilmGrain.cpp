@@ -1,4 +1,4 @@
-#include "gui/FilmGrain.h"
+#include "gui/theme/FilmGrain.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "gui/PluginEditor.h"
-#include "gui/DeviceLayer.h"
-#include "gui/EditorFrame.h"
-#include "gui/EditorLayout.h"
-#include "gui/EmbeddedFonts.h"
-#include "gui/FilmGrain.h"
-#include "gui/KelvoColours.h"
+#include "gui/editor/PluginEditor.h"
+#include "gui/paint/DeviceLayer.h"
+#include "gui/editor/EditorFrame.h"
+#include "gui/editor/EditorLayout.h"
+#include "gui/theme/EmbeddedFonts.h"
+#include "gui/theme/FilmGrain.h"
+#include "gui/theme/KelvoColours.h"
 #include "plugin/PluginProcessor.h"
 
 KelvoEQAudioProcessorEditor::KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor& p)

@@ -4,7 +4,7 @@
  #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #endif
 
-#include "gui/WindowSystemEvents.h"
+#include "gui/editor/WindowSystemEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

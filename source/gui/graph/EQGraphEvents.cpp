@@ -1,6 +1,6 @@
 // Editing on the response graph: the component's pointer, wheel and key events forwarded to
 // GraphInteraction, and the band context menu.
-#include "gui/EQGraphComponent.h"
+#include "gui/graph/EQGraphComponent.h"
 #include "plugin/PluginProcessor.h"
 
 namespace

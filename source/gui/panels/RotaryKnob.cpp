@@ -1,4 +1,4 @@
-#include "gui/RotaryKnob.h"
+#include "gui/panels/RotaryKnob.h"
 
 #include <cmath>
 #include <utility>

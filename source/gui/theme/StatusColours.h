@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/KelvoColours.h"
+#include "gui/theme/KelvoColours.h"
 #include "gui/model/StatusTone.h"
 
 /** The theme colour that shows a status tone: lights, bars, verdicts and problem markers share it. */

@@ -1,4 +1,4 @@
-#include "gui/GraphGeometry.h"
+#include "gui/graph/GraphGeometry.h"
 
 #include <cmath>
 

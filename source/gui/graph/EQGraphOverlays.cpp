@@ -2,8 +2,8 @@
 // read-out, the band nodes, the keyboard strip, the rubber band, the selected band's info box and the
 // Phase Fix badge.
 
-#include "gui/EQGraphComponent.h"
-#include "gui/KelvoColours.h"
+#include "gui/graph/EQGraphComponent.h"
+#include "gui/theme/KelvoColours.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>

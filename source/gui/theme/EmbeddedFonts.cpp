@@ -1,4 +1,4 @@
-#include "gui/EmbeddedFonts.h"
+#include "gui/theme/EmbeddedFonts.h"
 
 #include <FontData.h>
 

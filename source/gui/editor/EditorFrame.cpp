@@ -1,5 +1,5 @@
-#include "gui/EditorFrame.h"
-#include "gui/KelvoColours.h"
+#include "gui/editor/EditorFrame.h"
+#include "gui/theme/KelvoColours.h"
 
 void EditorFrame::paint(juce::Graphics& g, float w, float h)
 {

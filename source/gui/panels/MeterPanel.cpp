@@ -1,8 +1,8 @@
-#include "gui/MeterPanel.h"
-#include "gui/DeviceLayer.h"
-#include "gui/FrameDigest.h"
-#include "gui/KelvoColours.h"
-#include "gui/StatusColours.h"
+#include "gui/panels/MeterPanel.h"
+#include "gui/paint/DeviceLayer.h"
+#include "gui/paint/FrameDigest.h"
+#include "gui/theme/KelvoColours.h"
+#include "gui/theme/StatusColours.h"
 #include "gui/model/SegmentedBarMeter.h"
 #include "plugin/PluginProcessor.h"
 

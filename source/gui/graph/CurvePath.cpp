@@ -1,4 +1,4 @@
-#include "gui/CurvePath.h"
+#include "gui/graph/CurvePath.h"
 
 void CurvePath::startRun(juce::Point<float> anchorPoint)
 {

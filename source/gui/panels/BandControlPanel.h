@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/RotaryKnob.h"
+#include "gui/panels/RotaryKnob.h"
 #include "gui/model/ControlEdit.h"
 #include "gui/model/DrawnMarks.h"
 

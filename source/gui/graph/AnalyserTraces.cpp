@@ -1,4 +1,4 @@
-#include "gui/AnalyserTraces.h"
+#include "gui/graph/AnalyserTraces.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/DeviceLayer.h"
-#include "gui/GraphGeometry.h"
-#include "gui/AnalyserTraces.h"
+#include "gui/paint/DeviceLayer.h"
+#include "gui/graph/GraphGeometry.h"
+#include "gui/graph/AnalyserTraces.h"
 #include "gui/model/BandDisplayModel.h"
 #include "gui/model/DrawnMarks.h"
 #include "gui/model/DynamicReadouts.h"
