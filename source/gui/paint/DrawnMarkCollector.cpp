@@ -37,10 +37,10 @@ void addControlMarks(juce::Component& c, DrawnMarks& marks)
     else if (auto* box = dynamic_cast<juce::ComboBox*>(&c))
     {
         // Nothing selected: the box writes its placeholder where its label would be, from its own origin.
-        auto* label = dynamic_cast<juce::Label*>(box->getChildComponent(0));
-        if (label != nullptr && label->getText().isEmpty() && box->getTextWhenNothingSelected().isNotEmpty())
+        auto* boxLabel = dynamic_cast<juce::Label*>(box->getChildComponent(0));
+        if (boxLabel != nullptr && boxLabel->getText().isEmpty() && box->getTextWhenNothingSelected().isNotEmpty())
             marks.text(box->getTextWhenNothingSelected(),
-                       labelTextBounds(*label, box->getTextWhenNothingSelected(), label->getLocalBounds()));
+                       labelTextBounds(*boxLabel, box->getTextWhenNothingSelected(), boxLabel->getLocalBounds()));
         const float midY = (float)box->getHeight() / 2.0f;
         marks.dot("combo box arrow", {(float)box->getWidth() - 20.0f, midY - 2.0f, 8.0f, 5.0f});
     }

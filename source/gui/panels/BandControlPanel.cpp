@@ -184,9 +184,9 @@ BandControlPanel::BandControlPanel(KelvoEQAudioProcessor& p)
         // Each knob keeps a strip under it for its value box; the lower row's stays clear of the
         // window's frame below it.
         const auto strip = valueStripOf(k);
-        auto& properties = knobs[(size_t)k].slider->getProperties();
-        properties.set(KelvoLookAndFeel::valueStripProperty, strip.height);
-        properties.set(KelvoLookAndFeel::valueStripMarginProperty, strip.margin);
+        auto& knobProperties = knobs[(size_t)k].slider->getProperties();
+        knobProperties.set(KelvoLookAndFeel::valueStripProperty, strip.height);
+        knobProperties.set(KelvoLookAndFeel::valueStripMarginProperty, strip.margin);
     }
 
     freqKnob.setNormalisableRange(logRange(20.0, 20000.0));
