@@ -232,8 +232,8 @@ juce::RectangleList<int> KelvoEQAudioProcessorEditor::bakeOverlay(const juce::Co
     juce::Graphics g(drawing);
     g.setOrigin(-origin.toInt());
     g.reduceClipRegion(inside);
-    for (const auto& area : leaveOut)
-        g.excludeClipRegion(area);
+    for (const auto& omitted : leaveOut)
+        g.excludeClipRegion(omitted);
     paintOverlay(g);
     juce::RectangleList<int> baked(inside);
     baked.subtract(leaveOut);
