@@ -115,3 +115,28 @@ def bright_pixels(path, x, y, radius):
         if max(float(v) for v in values[:3]) > 120:
             lit += 1
     return lit
+
+
+class Picture:
+    """A screenshot's pixels, read once through ImageMagick as a binary PPM (no imaging module needed)."""
+
+    def __init__(self, path):
+        data = subprocess.run(["/usr/bin/convert", path, "-depth", "8", "ppm:-"], capture_output=True,
+                              check=True).stdout
+        fields, at = [], 0
+        while len(fields) < 4:  # magic, width, height, maximum, between whitespace and comment lines
+            if data[at:at + 1] == b"#":
+                at = data.index(b"\n", at) + 1
+                continue
+            end = at
+            while data[end] not in b" \t\n\r":
+                end += 1
+            if end > at:
+                fields.append(data[at:end])
+            at = end + 1
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[at:]
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3])
