@@ -10,11 +10,10 @@ of the preset menu is chosen with the keyboard, a double click on the graph adds
 its node, a drag on the Q knob changes its Q, a drag on the GAIN knob raises it and Ctrl+Z takes
 that back. Every step is checked on the screen (the node's pixels where the graph's mapping puts them, the
 knob's value box) and, once the window has been closed as a window manager closes it, in the state the
-Standalone saved in its settings file. PROBE is kelvo-standalone-probe, which knows the editor's layout
+Standalone saved in its settings file. PROBE is kelvo-editor-probe, which knows the editor's layout
 and reads the saved state; screenshots go to OUTPUT_DIR/standalone-<condition>-*.png.
 """
 import json
-import math
 import os
 import shutil
 import subprocess
@@ -23,7 +22,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import Picture, bright_pixels, start_window_manager  # noqa: E402
+from window_driver import EditorPlace, Picture, editor_bounds, start_window_manager  # noqa: E402
 
 STANDALONE, PROBE, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
 os.makedirs(OUT, exist_ok=True)
@@ -33,8 +32,6 @@ CONDITIONS = [
     ("no-audio", None),
     ("null-device", 'pcm.!default { type plug slave.pcm "null" }\n'),
 ]
-
-GOLD_DEEP = (0x7a, 0x53, 0x1f)  # the editor's outer bezel, two pixels wide along its edges
 
 
 class Failure(Exception):
@@ -48,37 +45,13 @@ def near(a, b, tolerance):
 def probe(*args, home):
     out = subprocess.run([PROBE, *args], capture_output=True, text=True, env=dict(os.environ, HOME=home))
     if out.returncode != 0:
-        raise Failure("kelvo-standalone-probe %s: %s" % (" ".join(args), out.stderr.strip()))
+        raise Failure("kelvo-editor-probe %s: %s" % (" ".join(args), out.stderr.strip()))
     return json.loads(out.stdout)
 
 
 def xdo(*args):
     subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
     time.sleep(0.15)
-
-
-def is_bezel(colour):
-    return all(near(a, b, 6) for a, b in zip(colour, GOLD_DEEP))
-
-
-def editor_bounds(picture):
-    """The editor's place on the screen, from its outer bezel: the Standalone's window draws its own title
-    row and the "Audio input is muted" bar above it, and the window manager decides the window's size."""
-    mx, my = picture.width // 2, picture.height // 2
-
-    def first(points):
-        for i, (x, y) in enumerate(points):
-            if is_bezel(picture.at(x, y)) and i + 1 < len(points) and is_bezel(picture.at(*points[i + 1])):
-                return x, y
-        return None
-
-    top = first([(mx, y) for y in range(picture.height)])
-    bottom = first([(mx, y) for y in reversed(range(picture.height))])
-    left = first([(x, my) for x in range(picture.width)])
-    right = first([(x, my) for x in reversed(range(picture.width))])
-    if None in (top, bottom, left, right):
-        return None
-    return left[0], top[1], right[0] + 1 - left[0], bottom[1] + 1 - top[1]
 
 
 class Run:
@@ -128,6 +101,7 @@ class Run:
             raise Failure("the editor did not settle on the screen (last seen at %s)" % (last,))
         self.left, self.top, width, height = bounds
         self.layout = probe("layout", str(width), str(height), home=self.home)
+        self.place = EditorPlace(self.left, self.top, self.layout)
         print("%s: editor %d x %d at %d, %d" % (self.name, width, height, self.left, self.top))
 
     def threads(self):
@@ -138,21 +112,10 @@ class Run:
         return sorted(names)
 
     def screen(self, local):
-        return round(self.left + local[0]), round(self.top + local[1])
+        return self.place.screen(local)
 
     def graph_point(self, hz, db):
-        g = self.layout["graph"]
-        x = g["left"] + g["width"] * math.log(hz / 20.0) / math.log(1000.0)
-        y = g["top"] + g["height"] / 2 - g["height"] / 2 * db / 30.0
-        ox, oy = g["origin"]
-        ux, uy = g["unit"]
-        return self.screen((ox + x * (ux - ox) / 1000.0, oy + y * (uy - oy) / 1000.0))
-
-    def db_for_screen_y(self, y):
-        g = self.layout["graph"]
-        oy, uy = g["origin"][1], g["unit"][1]
-        local = (y - self.top - oy) * 1000.0 / (uy - oy)
-        return (g["top"] + g["height"] / 2 - local) * 30.0 / (g["height"] / 2)
+        return self.place.graph_point(hz, db)
 
     def park_pointer(self):
         """Over the window's title row, where no hover ring, readout or preview curve follows it."""
@@ -161,13 +124,9 @@ class Run:
     def expect_node(self, what, hz, db, step, drawn=True):
         """A node is drawn (or none is) where the graph puts a band at hz and db; retried while a loaded
         machine paints late."""
-        x, y = self.graph_point(hz, db)
-        for _ in range(12):
-            lit = bright_pixels(self.screenshot(step), x, y, 3)
-            if (lit >= 20) == drawn and (drawn or lit < 10):
-                return
-            time.sleep(0.5)
-        raise Failure("%s: %s node at %d, %d (%d of 49 pixels lit)" % (what, "no" if drawn else "a", x, y, lit))
+        problem = self.place.expect_node(hz, db, lambda: self.screenshot(step), drawn)
+        if problem:
+            raise Failure("%s: %s" % (what, problem))
 
     def node_in_column(self, hz, step):
         """The level, read off the screen, of the one node drawn in the graph's column at hz."""
@@ -188,7 +147,7 @@ class Run:
                 if b is not None:
                     start = b
         _, first, last = max(runs)
-        return self.db_for_screen_y((first + last) / 2.0)
+        return self.place.db_for_screen_y((first + last) / 2.0)
 
     def knob_drag(self, knob, pixels_up):
         x, y = self.screen(self.layout[knob])

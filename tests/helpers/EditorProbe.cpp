@@ -1,11 +1,12 @@
-// kelvo-standalone-probe layout WIDTH HEIGHT
-// kelvo-standalone-probe first-preset
-// kelvo-standalone-probe settings SETTINGS_FILE
+// kelvo-editor-probe layout WIDTH HEIGHT
+// kelvo-editor-probe first-preset
+// kelvo-editor-probe settings SETTINGS_FILE
 //
-// What a test that drives the real Standalone with X input needs to know but cannot ask the Standalone,
-// which reports nothing. Each form prints one JSON object:
+// What a test that drives the editor with X input inside a real host (the Standalone, a DAW) needs to
+// know but cannot ask the host, which reports nothing. Each form prints one JSON object:
 //  - layout: where an editor of WIDTH x HEIGHT pixels has the graph's plot (with its mapping, as
-//    kelvo-editor-window reports it), the band panel's FREQUENCY, GAIN and Q knobs and the preset box,
+//    kelvo-editor-window reports it), the band panel's FREQUENCY, GAIN and Q knobs, the frequency and Q
+//    value boxes and the preset box,
 //    in the editor's own pixels. The editor's real layout code places them; nothing here repeats it.
 //  - first-preset: the first preset the preset menu lists, as a keyboard reaches it (the first item of
 //    the first category), with every parameter's plain value after the top bar has loaded it.
@@ -72,6 +73,7 @@ int layout(int width, int height)
     result->setProperty("freqKnob", centre(editor, panel.getKnob(0)));
     result->setProperty("gainKnob", centre(editor, panel.getKnob(1)));
     result->setProperty("qKnob", centre(editor, panel.getKnob(2)));
+    result->setProperty("freqValueBox", centre(editor, panel.getValueBox(0)));
     result->setProperty("qValueBox", juce::Array<juce::var>{
         point(editor, panel.getValueBox(2), {0.0f, 0.0f}),
         point(editor, panel.getValueBox(2), panel.getValueBox(2).getLocalBounds().getBottomRight().toFloat())});
@@ -142,6 +144,6 @@ int main(int argc, char* argv[])
         return firstPreset();
     if (form == "settings" && argc == 3)
         return settings(juce::File(juce::String::fromUTF8(argv[2])));
-    std::cerr << "usage: kelvo-standalone-probe layout WIDTH HEIGHT | first-preset | settings SETTINGS_FILE" << std::endl;
+    std::cerr << "usage: kelvo-editor-probe layout WIDTH HEIGHT | first-preset | settings SETTINGS_FILE" << std::endl;
     return 2;
 }
