@@ -31,10 +31,11 @@ parser.add_argument("ardour", nargs="+")
 args = parser.parse_args()
 FMT = args.format.lower()
 
-# Where Ardour 7.3 puts its controls on a 1920 x 1200 screen: the "Mix" button at the top right, and
-# the first plug-in in the only track's processor box in the mixer.
-MIX_BUTTON = (1894, 93)
-PROCESSOR_ENTRY = (446, 235)
+# Where Ardour 7.3 puts its controls in its main window of 1912 x 1176 (maximised on a 1920 x 1200
+# screen), from the window's top right and top left: the "Mix" button, and the first plug-in in the only
+# track's processor box in the mixer.
+MIX_BUTTON = (-22, 73)
+PROCESSOR_ENTRY = (442, 215)
 DEFAULT_SIZE = (1400, 820)
 
 failures = []
@@ -96,8 +97,22 @@ def wait_for(predicate, seconds):
     return None
 
 
+def client_area(window):
+    """A window's area without the window manager's frame, on the screen."""
+    info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
+    value = {}
+    for line in info.splitlines():
+        key, _, number = line.strip().partition(":")
+        if key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            value[key] = int(number)
+    return (value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"], value["Height"])
+
+
+MAIN = None  # Ardour's main window's client area
+
+
 def open_editor(step):
-    xdo("mousemove", *PROCESSOR_ENTRY)
+    xdo("mousemove", MAIN[0] + PROCESSOR_ENTRY[0], MAIN[1] + PROCESSOR_ENTRY[1])
     xdo("click", "--repeat", 2, "--delay", 80, 1)
     found = wait_for(lambda: editor_window()[0], 30)
     time.sleep(3.0)  # its first timer tick, and the window manager's answer to it
@@ -134,8 +149,12 @@ def run():
         main = wait_for(lambda: [w for w, v in windows().items() if v[4].endswith("- Ardour")], 120)
         if not check(bool(main), "Ardour's main window opened"):
             return
+        # A stacking window manager leaves it at the size it asks for; matchbox maximises it.
+        subprocess.run(["wmctrl", "-i", "-r", hex(main[0]), "-b", "add,maximized_vert,maximized_horz"], check=False)
         time.sleep(10.0)  # the session loads and the engine starts
-        xdo("mousemove", *MIX_BUTTON)
+        global MAIN
+        MAIN = client_area(main[0])
+        xdo("mousemove", MAIN[0] + MAIN[2] + MIX_BUTTON[0], MAIN[1] + MIX_BUTTON[1])
         xdo("click", 1)
         time.sleep(3.0)
         screenshot("mixer")
@@ -173,7 +192,7 @@ def run():
         xdo("key", "ctrl+a")
         xdo("type", "--delay", 50, "1.5k")
         xdo("key", "Return")
-        xdo("mousemove", *place.screen((-20, -20)))
+        xdo("mousemove", *place.screen((60, 30)))  # over the logo, where nothing follows the pointer
         problem = place.expect_node(1500.0, -9.0, lambda: screenshot("typed"))
         check(problem is None, "typing 1.5k moves the node to 1.5 kHz (%s)" % (problem or "drawn"))
 
