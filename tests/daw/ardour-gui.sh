@@ -39,7 +39,7 @@ esac
 for f in "$ART/VST3/KELVO EQ.vst3" "$ART/LV2/KELVO EQ.lv2" "$PROBE"; do
   [ -e "$f" ] || { echo "missing $f (build KelvoEQ_VST3, KelvoEQ_LV2 and kelvo-editor-probe)" >&2; exit 2; }
 done
-rm -rf "$OUT" && mkdir -p "$OUT"
+mkdir -p "$OUT"
 
 # A private home that opens Ardour's interface on a session without any dialog, with the bundles
 # installed where Ardour looks, dated a minute back (Ardour trusts its plug-in cache by whole seconds).
@@ -58,6 +58,7 @@ HOME=$H timeout 240 /usr/lib/ardour7/ardour-vst3-scanner -f "$H/.vst3/KELVO EQ.v
 status=0
 for FMT in $FORMATS; do
   fmt=$(echo "$FMT" | tr 'A-Z' 'a-z')
+  rm -f "$OUT/$fmt-"*
   S=gui-$fmt SD=$H/sessions/gui-$fmt
   # A session with a stereo track and KELVO EQ on it (band 6 a Bell at 1 kHz, +6 dB, as the DAW check sets it).
   if ! HOME=$H timeout 240 ardour7-lua "$HERE/make_session.lua" "$SD" "$S" 48000 > "$OUT/$fmt-session.log" 2>&1 ||

@@ -27,6 +27,10 @@ parser.add_argument("--format", required=True)
 parser.add_argument("--rounds", type=int, default=2)
 parser.add_argument("--probe", required=True)
 parser.add_argument("--out", required=True)
+# For comparing with another plug-in's window: its title, and no edits (only the window checks; the
+# editor is found by a two-pixel frame in the bezel's colour, 0x7a531f, along its edges).
+parser.add_argument("--title", default="KELVO EQ")
+parser.add_argument("--window-only", action="store_true")
 parser.add_argument("ardour", nargs="+")
 args = parser.parse_args()
 FMT = args.format.lower()
@@ -76,7 +80,7 @@ def windows():
 
 def editor_window():
     for window, (x, y, w, h, title) in windows().items():
-        if "KELVO EQ" in title:
+        if args.title in title:
             return window, (x, y, w, h)
     return None, None
 
@@ -166,6 +170,8 @@ def run():
         if bounds is None:
             return
         size = tuple(bounds[2:])
+        if args.window_only:
+            return reopen(size, None, None)
         probe = subprocess.run([args.probe, "layout", str(size[0]), str(size[1])], capture_output=True, text=True)
         place = EditorPlace(bounds[0], bounds[1], json.loads(probe.stdout))
 
@@ -186,34 +192,31 @@ def run():
         xdo("mouseup", 1)
         problem = place.expect_node(3000.0, -9.0, lambda: screenshot("dragged"))
         check(problem is None, "a drag moves the node to 3 kHz, -9 dB (%s)" % (problem or "drawn"))
-        xdo("mousemove", *place.screen(place.layout["freqValueBox"]))
-        xdo("click", "--repeat", 2, "--delay", 80, 1)
-        time.sleep(0.5)
-        xdo("key", "ctrl+a")
-        xdo("type", "--delay", 50, "1.5k")
-        xdo("key", "Return")
-        xdo("mousemove", *place.screen((60, 30)))  # over the logo, where nothing follows the pointer
-        problem = place.expect_node(1500.0, -9.0, lambda: screenshot("typed"))
-        check(problem is None, "typing 1.5k moves the node to 1.5 kHz (%s)" % (problem or "drawn"))
+        def type_frequency(step):
+            xdo("mousemove", *place.screen(place.layout["freqValueBox"]))
+            xdo("click", "--repeat", 2, "--delay", 80, 1)
+            time.sleep(0.5)
+            xdo("key", "ctrl+a")
+            xdo("type", "--delay", 50, "1.5k")
+            xdo("key", "Return")
+            xdo("mousemove", *place.screen((60, 30)))  # over the logo, where nothing follows the pointer
+            return place.expect_node(1500.0, -9.0, lambda: screenshot(step), tries=6)
 
-        for round in range(1, args.rounds + 1):
-            window, _ = editor_window()
-            # What the window manager's close button sends.
-            subprocess.run(["wmctrl", "-i", "-c", hex(window)], check=False)
-            closed = wait_for(lambda: editor_window()[0] is None, 15)
-            screenshot("closed-%d" % round)
-            if not check(bool(closed), "round %d: the editor's window closes" % round):
-                return
-            time.sleep(1.0)
-            if not check(open_editor("reopened-%d" % round) is not None, "round %d: the editor opens again" % round):
-                screenshot("not-reopened-%d" % round)
-                return
-            bounds = look("reopened-%d" % round, size)
-            if bounds is None:
-                continue
-            place = EditorPlace(bounds[0], bounds[1], place.layout)
-            problem = place.expect_node(1500.0, -9.0, lambda: screenshot("reopened-%d" % round), tries=4)
-            check(problem is None, "round %d: the edit is shown again (%s)" % (round, problem or "drawn"))
+        problem = type_frequency("typed")
+        if problem is not None:
+            # Ardour keeps the keys for its own shortcuts unless its plug-in window's keyboard button
+            # (right end of the window's tool row, above the editor) hands them to the plug-in; whether
+            # the plug-in gets them without it depends on the window manager.
+            print("note: %s typing reached Ardour, not the editor (%s); again with Ardour's keyboard button on"
+                  % (args.format, problem))
+            xdo("mousemove", place.left + DEFAULT_SIZE[0] - 23, place.top - 20)
+            xdo("click", 1)
+            time.sleep(0.5)
+            problem = type_frequency("typed-keyboard-button")
+        check(problem is None, "typing 1.5k moves the node to 1.5 kHz (%s)" % (problem or "drawn"))
+        edited = (1500.0, -9.0) if problem is None else (3000.0, -9.0)  # where the edit left the node
+
+        reopen(size, place, edited)
     finally:
         ardour.terminate()
         try:
@@ -222,6 +225,30 @@ def run():
             ardour.kill()
         log.close()
         wm.terminate()
+
+
+def reopen(size, place, edited):
+    """Closes the editor's window as the window manager's close button does and opens it again, the
+    given number of rounds, checking each time that it is back on top, whole and at its size, with the
+    edit (if any) shown."""
+    for round in range(1, args.rounds + 1):
+        window, _ = editor_window()
+        # What the window manager's close button sends.
+        subprocess.run(["wmctrl", "-i", "-c", hex(window)], check=False)
+        closed = wait_for(lambda: editor_window()[0] is None, 15)
+        screenshot("closed-%d" % round)
+        if not check(bool(closed), "round %d: the editor's window closes" % round):
+            return
+        time.sleep(1.0)
+        if not check(open_editor("reopened-%d" % round) is not None, "round %d: the editor opens again" % round):
+            screenshot("not-reopened-%d" % round)
+            return
+        bounds = look("reopened-%d" % round, size)
+        if bounds is None or place is None:
+            continue
+        place = EditorPlace(bounds[0], bounds[1], place.layout)
+        problem = place.expect_node(*edited, lambda: screenshot("reopened-%d" % round), tries=4)
+        check(problem is None, "round %d: the edit is shown again (%s)" % (round, problem or "drawn"))
 
 
 run()

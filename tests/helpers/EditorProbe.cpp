@@ -12,6 +12,7 @@
 //    the first category), with every parameter's plain value after the top bar has loaded it.
 //  - settings: every parameter's plain value in the state the Standalone saved in its settings file
 //    (property "filterState", the framework's MemoryBlock text encoding of the plug-in's state blob).
+#include "GraphPlotDescription.h"
 #include "gui/PluginEditor.h"
 #include "gui/model/PresetBrowserModel.h"
 #include "plugin/PluginProcessor.h"
@@ -60,15 +61,7 @@ int layout(int width, int height)
 
     auto* result = new juce::DynamicObject();
     auto& graph = editor.getGraph();
-    const GraphGeometry geometry(graph.getWidth(), graph.getHeight());
-    auto* plot = new juce::DynamicObject();
-    plot->setProperty("left", geometry.left);
-    plot->setProperty("top", geometry.top);
-    plot->setProperty("width", geometry.pw);
-    plot->setProperty("height", geometry.ph);
-    plot->setProperty("origin", point(editor, graph, {0.0f, 0.0f}));
-    plot->setProperty("unit", point(editor, graph, {1000.0f, 1000.0f})); // with origin: the scale
-    result->setProperty("graph", juce::var(plot));
+    result->setProperty("graph", describeGraphPlot(graph, [&](juce::Point<float> p) { return point(editor, graph, p); }));
     auto& panel = editor.getBandPanel();
     result->setProperty("freqKnob", centre(editor, panel.getKnob(0)));
     result->setProperty("gainKnob", centre(editor, panel.getKnob(1)));
