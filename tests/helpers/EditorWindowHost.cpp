@@ -15,6 +15,7 @@
 // as a strong low-mid Bell, so the meters move and the problem bar flags MUD. With --plugin a built VST3 or
 // LV2 is loaded through the framework's hosting as a DAW loads it, in its default state, and shows its own
 // editor, fed silence.
+#include "GraphPlotDescription.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/model/MeterPanelLayout.h"
 #include "gui/model/SegmentedBarMeter.h"
@@ -280,14 +281,7 @@ private:
 
         auto& graph = kelvoEditor->getGraph();
         const GraphGeometry geometry(graph.getWidth(), graph.getHeight());
-        auto* plot = new juce::DynamicObject();
-        plot->setProperty("left", geometry.left);
-        plot->setProperty("top", geometry.top);
-        plot->setProperty("width", geometry.pw);
-        plot->setProperty("height", geometry.ph);
-        plot->setProperty("origin", point(graph, {0.0f, 0.0f}));
-        plot->setProperty("unit", point(graph, {1000.0f, 1000.0f})); // with origin: the scale to the screen
-        state.setProperty("graph", juce::var(plot));
+        state.setProperty("graph", describeGraphPlot(graph, [&graph](juce::Point<float> p) { return point(graph, p); }));
         auto& box = kelvoEditor->getBandPanel().getValueBox(0);
         state.setProperty("freqBox", point(box, box.getLocalBounds().getCentre().toFloat()));
         auto& undoButton = kelvoEditor->getTopBar().getUndoButton();

@@ -1,6 +1,7 @@
 """Shared by the real-window tests: drives kelvo-editor-window (the editor in a real window under Xvfb)
 with real X input (xdotool), reads the state file it writes, and takes screenshots with xwd."""
 import json
+import math
 import os
 import subprocess
 import sys
@@ -115,3 +116,96 @@ def bright_pixels(path, x, y, radius):
         if max(float(v) for v in values[:3]) > 120:
             lit += 1
     return lit
+
+
+class Picture:
+    """A screenshot's pixels, read once through ImageMagick as a binary PPM (no imaging module needed)."""
+
+    def __init__(self, path):
+        data = subprocess.run(["/usr/bin/convert", path, "-depth", "8", "ppm:-"], capture_output=True,
+                              check=True).stdout
+        fields, at = [], 0
+        while len(fields) < 4:  # magic, width, height, maximum, between whitespace and comment lines
+            if data[at:at + 1] == b"#":
+                at = data.index(b"\n", at) + 1
+                continue
+            end = at
+            while data[end] not in b" \t\n\r":
+                end += 1
+            if end > at:
+                fields.append(data[at:end])
+            at = end + 1
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[at:]
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3])
+
+
+GOLD_DEEP = (0x7a, 0x53, 0x1f)  # the editor's outer bezel, two pixels wide along its edges
+
+
+def editor_bounds(picture, area=None):
+    """The editor's place on a screenshot (x, y, width, height), from its outer bezel, searched inside
+    area (x, y, width, height; default the whole picture) across its middle: hosts draw their own title
+    rows, bars and tool rows around it and window managers decide the windows' sizes. None when the
+    bezel is not all there (the editor covered, or not drawn yet)."""
+    ax, ay, aw, ah = area or (0, 0, picture.width, picture.height)
+    ax, ay = max(ax, 0), max(ay, 0)
+    aw, ah = min(aw, picture.width - ax), min(ah, picture.height - ay)
+    mx, my = ax + aw // 2, ay + ah // 2
+
+    def bezel(point):
+        return all(abs(a - b) <= 6 for a, b in zip(picture.at(*point), GOLD_DEEP))
+
+    def first(points):
+        for here, after in zip(points, points[1:]):
+            if bezel(here) and bezel(after):
+                return here
+        return None
+
+    top = first([(mx, y) for y in range(ay, ay + ah)])
+    bottom = first([(mx, y) for y in reversed(range(ay, ay + ah))])
+    left = first([(x, my) for x in range(ax, ax + aw)])
+    right = first([(x, my) for x in reversed(range(ax, ax + aw))])
+    if None in (top, bottom, left, right):
+        return None
+    return left[0], top[1], right[0] + 1 - left[0], bottom[1] + 1 - top[1]
+
+
+class EditorPlace:
+    """An editor found on the screen at (left, top), with the layout kelvo-editor-probe reports for its
+    size: screen positions of its parts and of levels and frequencies on its graph."""
+
+    def __init__(self, left, top, layout):
+        self.left, self.top, self.layout = left, top, layout
+
+    def screen(self, local):
+        return round(self.left + local[0]), round(self.top + local[1])
+
+    def graph_point(self, hz, db):
+        g = self.layout["graph"]
+        x = g["left"] + g["width"] * math.log(hz / 20.0) / math.log(1000.0)
+        y = g["top"] + g["height"] / 2 - g["height"] / 2 * db / 30.0
+        ox, oy = g["origin"]
+        ux, uy = g["unit"]
+        return self.screen((ox + x * (ux - ox) / 1000.0, oy + y * (uy - oy) / 1000.0))
+
+    def db_for_screen_y(self, y):
+        g = self.layout["graph"]
+        oy, uy = g["origin"][1], g["unit"][1]
+        local = (y - self.top - oy) * 1000.0 / (uy - oy)
+        return (g["top"] + g["height"] / 2 - local) * 30.0 / (g["height"] / 2)
+
+    def expect_node(self, hz, db, screenshot, drawn=True, tries=12):
+        """Whether a node is drawn (or none is) where the graph puts a band at hz and db, looked for on
+        fresh screenshots while a loaded machine paints late: None when it is as expected, else what
+        was seen."""
+        x, y = self.graph_point(hz, db)
+        for _ in range(tries):
+            lit = bright_pixels(screenshot(), x, y, 3)
+            if (lit >= 20) == drawn and (drawn or lit < 10):
+                return None
+            time.sleep(0.5)
+        return "%s node at %d, %d (%d of 49 pixels lit)" % ("no" if drawn else "a", x, y, lit)
