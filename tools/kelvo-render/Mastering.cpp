@@ -11,7 +11,9 @@ constexpr int kBlock = 8192;
 constexpr double kRenderShare = 0.8;
 // Limited output is accepted this close to the target loudness.
 constexpr double kLimitedToleranceLu = 0.05;
-constexpr int kMaxLimiterAttempts = 6;
+constexpr int kMaxLimiterAttempts = 8;
+constexpr double kLargestCorrectionDb = 6.0;
+constexpr double kLeastUsefulSlope = 0.2; // LU of loudness per dB of gain
 // The limiter's gain moves while the up-sampler's filter spans it, so its output can land a few
 // thousandths of a dB above where it aimed: it aims this much under the ceiling, and when the output
 // still measures above, lower again by the step.
@@ -151,11 +153,13 @@ bool MasteringJob::deliver(double gainDb, bool keepGain, const std::function<voi
     }
     else
     {
-        // The limiter lowers the loudness a little where it works, so the gain is corrected by what the
-        // output measured until it lands on the target; each attempt is a fresh temporary file and only
-        // the one that holds the ceiling and the loudness is kept.
+        // The limiter lowers the loudness where it works, so the gain is corrected by what the output
+        // measured until it lands on the target. Each correction assumes the loudness moves with the
+        // gain as it did over the last step (at first one for one; less the harder the limiter works).
+        // Each attempt is a fresh temporary file; only one that holds the ceiling is kept.
         const float ceilingDb = juce::Decibels::gainToDecibels(ceilingLinear());
         float margin = kLimiterMarginDb;
+        std::optional<std::pair<double, double>> previous; // gain and loudness of the last kept attempt
         for (int attempt = 0; attempt < kMaxLimiterAttempts; ++attempt)
         {
             auto candidate = std::make_unique<juce::TemporaryFile>(result.output, juce::TemporaryFile::useHiddenFile);
@@ -175,7 +179,16 @@ bool MasteringJob::deliver(double gainDb, bool keepGain, const std::function<voi
             const double miss = options.targetLufs - measured.lufs;
             if (keepGain || measured.limiterMaxDb <= 0.0f || std::abs(miss) <= kLimitedToleranceLu)
                 break;
-            gainDb += miss;
+
+            double slope = 1.0;
+            if (previous && std::abs(gainDb - previous->first) > 1.0e-6)
+                slope = (measured.lufs - previous->second) / (gainDb - previous->first);
+            // Once more gain hardly adds loudness the limiter only flattens the programme further: the
+            // target cannot be reached under this ceiling, and the report says how close it came.
+            if (slope < kLeastUsefulSlope)
+                break;
+            previous = std::make_pair(gainDb, (double)measured.lufs);
+            gainDb += juce::jlimit(-kLargestCorrectionDb, kLargestCorrectionDb, miss / slope);
         }
         if (accepted == nullptr)
             return fail("the limiter could not hold the " + juce::String(options.ceilingDbtp, 1) + " dBTP ceiling");

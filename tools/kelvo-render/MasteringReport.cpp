@@ -43,6 +43,12 @@ juce::String limiterText(const MasteredFile& f)
     return juce::String(f.limiterMaxDb, 1) + "/" + juce::String(f.limiterMeanDb, 2);
 }
 
+// Album files keep the album's gain, so only a file normalised on its own can fall short this way.
+bool limiterFellShort(const RenderOptions& options, const MasteredFile& f)
+{
+    return f.limited && !options.album && options.targetLufs - f.outputLufs > 0.1f;
+}
+
 juce::String shortfallText(const RenderOptions& options, float reached)
 {
     return "reached " + level(reached) + " LUFS, " + juce::String(options.targetLufs - reached, 1) +
@@ -60,8 +66,13 @@ juce::String formatNormalisation(const RenderOptions& options, const MasteredFil
         text << "The gain stopped at the " << juce::String(options.ceilingDbtp, 1)
              << " dBTP ceiling: " << shortfallText(options, f.outputLufs) << " (--limit reaches it)\n";
     if (f.limited)
+    {
         text << "Limiter: largest gain reduction " << juce::String(f.limiterMaxDb, 2) << " dB, average "
              << juce::String(f.limiterMeanDb, 3) << " dB\n";
+        if (limiterFellShort(options, f))
+            text << "The limiter stopped where more gain hardly added loudness: " << shortfallText(options, f.outputLufs)
+                 << "\n";
+    }
     return text;
 }
 
@@ -103,6 +114,9 @@ juce::String formatBatchText(const RenderOptions& options, const MasteringOutcom
         if (f.stoppedAtCeiling && !outcome.album.active)
             notes << name << ": the gain stopped at the " << juce::String(options.ceilingDbtp, 1)
                   << " dBTP ceiling; " << shortfallText(options, f.outputLufs) << "\n";
+        if (limiterFellShort(options, f))
+            notes << name << ": the limiter stopped where more gain hardly added loudness; "
+                  << shortfallText(options, f.outputLufs) << "\n";
     }
 
     const auto& a = outcome.album;
@@ -131,7 +145,7 @@ juce::var normalisationJson(const RenderOptions& options, const MasteredFile& f)
     o->setProperty("output_lufs", jsonLevel(f.outputLufs));
     o->setProperty("output_true_peak_dbtp", jsonLevel(f.outputPeakDbtp));
     o->setProperty("stopped_at_ceiling", f.stoppedAtCeiling);
-    o->setProperty("short_of_target_lu", f.stoppedAtCeiling ? jsonNumber(options.targetLufs - f.outputLufs) : juce::var());
+    o->setProperty("short_of_target_lu", f.stoppedAtCeiling || limiterFellShort(options, f) ? jsonNumber(options.targetLufs - f.outputLufs) : juce::var());
     o->setProperty("limiter_max_reduction_db", f.limited ? jsonNumber(f.limiterMaxDb) : juce::var());
     o->setProperty("limiter_mean_reduction_db", f.limited ? juce::var(std::round(f.limiterMeanDb * 1000.0) / 1000.0) : juce::var());
     return juce::var(o);
