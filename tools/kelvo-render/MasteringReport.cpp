@@ -1,18 +1,14 @@
 #include "MasteringReport.h"
+#include "FileReport.h"
 #include "analysis/MasterCheck.h"
 
 #include <cmath>
 
 namespace
 {
-bool exists(float level)
-{
-    return std::isfinite(level) && level > LoudnessReport::kNoLevel;
-}
-
 juce::String level(float value, int decimals = 1)
 {
-    return exists(value) ? juce::String(value, decimals) : juce::String("-inf");
+    return levelExists(value) ? juce::String(value, decimals) : juce::String("-inf");
 }
 
 juce::String signedDb(double value, int decimals = 2)
@@ -20,16 +16,6 @@ juce::String signedDb(double value, int decimals = 2)
     // Adding 0 turns a -0.0 from rounding into 0.0.
     const double shown = std::round(value * std::pow(10.0, decimals)) / std::pow(10.0, decimals) + 0.0;
     return (shown >= 0.0 ? "+" : "") + juce::String(shown, decimals);
-}
-
-juce::var jsonNumber(double value)
-{
-    return juce::var(std::round(value * 100.0) / 100.0);
-}
-
-juce::var jsonLevel(float value)
-{
-    return exists(value) ? jsonNumber(value) : juce::var();
 }
 
 juce::String targetText(const RenderOptions& options)
