@@ -12,7 +12,7 @@ PACKAGES=(
     libxrender-dev libpng-dev libjpeg-dev
     libflac-dev libvorbis-dev libogg-dev libfftw3-dev libhwy-dev
     libgtest-dev libbenchmark-dev
-    liblilv-dev
+    liblilv-dev libebur128-dev
     # The editor embeds DejaVu Sans Condensed from here.
     fonts-dejavu-extra
     # The Standalone window test: a virtual X display, a window manager, screenshots and window control.

@@ -32,6 +32,17 @@ void LoudnessHistogram::add(double meanSquare) noexcept
     total.count += 1;
 }
 
+void LoudnessHistogram::merge(const LoudnessHistogram& other) noexcept
+{
+    for (size_t i = 0; i < sums.size(); ++i)
+    {
+        sums[i] += other.sums[i];
+        counts[i] += other.counts[i];
+    }
+    total.meanSquareSum += other.total.meanSquareSum;
+    total.count += other.total.count;
+}
+
 double LoudnessHistogram::binLoudness(int bin) const noexcept
 {
     const auto i = (size_t)bin;

@@ -30,6 +30,10 @@ public:
     /** Adds one value unless it lies at or below the absolute gate (or is not finite). */
     void add(double meanSquare) noexcept;
 
+    /** Adds every value kept by `other`, as if they had been added here: the gating blocks of several
+        programmes merged this way are gated as one programme. */
+    void merge(const LoudnessHistogram& other) noexcept;
+
     /** Number of values kept (those above the absolute gate). */
     std::uint64_t size() const noexcept { return total.count; }
 

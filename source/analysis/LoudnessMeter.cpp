@@ -136,25 +136,23 @@ void LoudnessMeter::completeBlock() noexcept
 
 void LoudnessMeter::updateIntegrated() noexcept
 {
+    integrated.store(integratedLoudness(gatingBlocks));
+}
+
+float LoudnessMeter::integratedLoudness(const LoudnessHistogram& gatingBlocks) noexcept
+{
     const auto all = gatingBlocks.all();
     if (all.count == 0)
-    {
-        integrated.store(kNoLevel);
-        return;
-    }
+        return kNoLevel;
 
     const double meanSquare = all.meanSquareSum / (double)all.count;
     if (meanSquare <= kSilentMeanSquare)
-    {
-        integrated.store(kNoLevel);
-        return;
-    }
+        return kNoLevel;
 
     const double ungated = LoudnessHistogram::toLufs(meanSquare);
     const auto gated = gatingBlocks.above(ungated + kRelativeGateLu);
     const double gatedMeanSquare = gated.count > 0 ? gated.meanSquareSum / (double)gated.count : 0.0;
-    integrated.store(gatedMeanSquare > kSilentMeanSquare ? (float)LoudnessHistogram::toLufs(gatedMeanSquare)
-                                                         : (float)ungated);
+    return gatedMeanSquare > kSilentMeanSquare ? (float)LoudnessHistogram::toLufs(gatedMeanSquare) : (float)ungated;
 }
 
 void LoudnessMeter::updateRange() noexcept

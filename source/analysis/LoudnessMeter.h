@@ -35,6 +35,13 @@ public:
         measurement to the next process() call, so it never races a block being measured. */
     void reset() noexcept;
 
+    /** The gated integrated loudness (LUFS) of a record of 400 ms gating blocks, or -120 when there is
+        none: the meter's own rule, for records merged from several programmes. */
+    static float integratedLoudness(const LoudnessHistogram& gatingBlocks) noexcept;
+
+    /** The gating blocks measured so far. Read it only between process() calls on the same thread. */
+    const LoudnessHistogram& getGatingBlocks() const noexcept { return gatingBlocks; }
+
     /** Samples per 100 ms block at the prepared rate (0 before preparation). */
     int getBlockLength() const noexcept { return blockLength; }
 

@@ -36,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           "block size out of range");
     check(o.bitDepth == 0 || o.bitDepth == 16 || o.bitDepth == 24 || o.bitDepth == 32,
           "bit depth out of range");
+    check(o.ceilingDbtp <= RenderOptions::maxCeilingDbtp && o.ceilingDbtp >= RenderOptions::minCeilingDbtp,
+          "ceiling out of range");
+    check(!o.normalize || (o.targetLufs >= RenderOptions::minTargetLufs && o.targetLufs <= RenderOptions::maxTargetLufs),
+          "loudness target out of range");
+    if (!o.help && !o.listPresets)
+    {
+        check(!o.album || (o.normalize && o.outputDir.isNotEmpty()), "--album without --normalize and --output-dir");
+        check(o.jobs >= 0 && o.jobs <= RenderOptions::maxJobs, "job count out of range");
+        check(o.outputDir.isEmpty() || !o.inputs.isEmpty(), "a batch without inputs");
+    }
     if (!o.help && !o.listPresets && o.analyze)
         check(o.output.isEmpty(), "--analyze accepted an output file");
     return 0;

@@ -70,6 +70,9 @@ for name, args in [
     ("help", ["-h"]),
     ("bad-block", ["--block", "65537", "a", "b"]),
     ("missing-value", ["a", "b", "--state"]),
+    ("normalize", ["--normalize", "-23.5", "--ceiling=-2", "--limit", "in.wav", "out.wav"]),
+    ("album", ["--normalize=apple-music", "--album", "--jobs", "2", "--overwrite", "--output-dir", "out", "a.wav",
+               "b.flac"]),
 ]:
     write("render_options", name, "\0".join(args))
 

@@ -5,16 +5,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-namespace
-{
-bool exists(float level)
+bool levelExists(float level)
 {
     return std::isfinite(level) && level > LoudnessReport::kNoLevel;
-}
-
-juce::String level(float value, const char* unit)
-{
-    return exists(value) ? juce::String(value, 1) + " " + unit : juce::String("-inf ") + unit;
 }
 
 // Rounded to 0.01 so the JSON reads like the text report rather than float noise.
@@ -25,7 +18,14 @@ juce::var jsonNumber(double value)
 
 juce::var jsonLevel(float value)
 {
-    return exists(value) ? jsonNumber(value) : juce::var();
+    return levelExists(value) ? jsonNumber(value) : juce::var();
+}
+
+namespace
+{
+juce::String level(float value, const char* unit)
+{
+    return levelExists(value) ? juce::String(value, 1) + " " + unit : juce::String("-inf ") + unit;
 }
 
 juce::String row(const juce::String& name, const juce::String& value)
@@ -116,7 +116,7 @@ juce::String formatReportJson(const juce::String& file, const FileReport& report
     auto* root = new juce::DynamicObject();
     root->setProperty("file", file);
     root->setProperty("integrated_lufs", jsonLevel(r.integratedLufs));
-    root->setProperty("loudness_range_lu", exists(r.integratedLufs) ? jsonNumber(r.loudnessRangeLu) : juce::var());
+    root->setProperty("loudness_range_lu", levelExists(r.integratedLufs) ? jsonNumber(r.loudnessRangeLu) : juce::var());
     root->setProperty("max_momentary_lufs", jsonLevel(r.maxMomentaryLufs));
     root->setProperty("max_short_term_lufs", jsonLevel(r.maxShortTermLufs));
     root->setProperty("true_peak_dbtp", jsonLevel(r.truePeakDbtp));

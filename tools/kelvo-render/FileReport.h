@@ -12,6 +12,12 @@ struct FileReport
     MixProblemDetector problems;
 };
 
+/** True for a level that exists (not silence's -120, not a non-finite value). */
+bool levelExists(float level);
+/** A number for the JSON reports, rounded to 0.01; a level that does not exist becomes null. */
+juce::var jsonNumber(double value);
+juce::var jsonLevel(float value);
+
 /** Formats a report, with the master-check verdicts, as aligned text or as JSON (levels that do not
     exist, and excesses of zones too quiet to judge, become null). */
 juce::String formatReportText(const juce::String& label, const FileReport& report);

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "analysis/MasterCheck.h"
+
 #include <cmath>
 
 namespace
@@ -47,9 +49,43 @@ bool parseSize(const juce::String& text, int& width, int& height)
            height >= RenderOptions::minScreenshotHeight && height <= RenderOptions::maxScreenshotHeight;
 }
 
+// A plain decimal number with an optional sign: "-14", "-23.5", "+0", ".5".
+bool parseDecimal(const juce::String& text, double& value)
+{
+    auto body = text.trim();
+    if (body.startsWithChar('-') || body.startsWithChar('+'))
+        body = body.substring(1);
+    if (body.isEmpty() || body.length() > 12 || !body.containsOnly("0123456789.") || body == "." ||
+        body.indexOfChar('.') != body.lastIndexOfChar('.'))
+        return false;
+    value = text.trim().getDoubleValue();
+    return std::isfinite(value);
+}
+
+// Command-line words for the master-check targets, in MasterCheck::kTargets order.
+const juce::StringArray kTargetWords{"spotify", "apple-music", "youtube", "club"};
+
 const juce::StringArray kModeWords{"zero", "natural", "linear"};
 const juce::StringArray kPhaseFixModeWords{"safe", "balanced", "strong"};
 } // namespace
+
+bool parseLoudnessTarget(const juce::String& text, float& lufs, juce::String& name)
+{
+    const int word = parseWord(text, kTargetWords);
+    if (word >= 0)
+    {
+        const auto& target = MasterCheck::kTargets[(size_t)word];
+        lufs = target.loudnessLufs;
+        name = target.name;
+        return true;
+    }
+    double value = 0.0;
+    if (!parseDecimal(text, value) || value < RenderOptions::minTargetLufs || value > RenderOptions::maxTargetLufs)
+        return false;
+    lufs = (float)value;
+    name = {};
+    return true;
+}
 
 juce::StringPairArray parameterOverrides(const RenderOptions& options)
 {
@@ -71,6 +107,7 @@ juce::StringPairArray parameterOverrides(const RenderOptions& options)
 juce::String renderUsage()
 {
     return "Usage: kelvo-render [options] INPUT OUTPUT\n"
+           "       kelvo-render [options] --output-dir DIR INPUT...\n"
            "       kelvo-render --screenshot FILE.png [--size WxH] [options] [INPUT OUTPUT]\n"
            "       kelvo-render --analyze [--json] INPUT\n"
            "       kelvo-render --list-presets\n"
@@ -103,6 +140,22 @@ juce::String renderUsage()
            "                        the picture shows the spectra and meters at the end of the render\n"
            "  --size WxH            screenshot size, 900x525 to 2400x1400 (default 1400x820)\n"
            "  --master-check        the screenshot shows the master check card open\n"
+           "\n"
+           "Mastering (after the EQ):\n"
+           "  --normalize TARGET    bring the programme to TARGET with one gain: a loudness in LUFS (-14,\n"
+           "                        -23.5) or spotify, apple-music, youtube or club; the gain stops where\n"
+           "                        the true peak would pass the ceiling, and the report says so\n"
+           "  --ceiling DBTP        true-peak ceiling for --normalize, -20 to 0 (default -1.0)\n"
+           "  --limit               reach the target anyway: a look-ahead true-peak limiter holds the\n"
+           "                        ceiling (it changes nothing where the peaks stay below it)\n"
+           "  --output-dir DIR      render every INPUT into DIR under its own name (batch); a summary\n"
+           "                        table follows (JSON with --json)\n"
+           "  --jobs N              files rendered at once in a batch, 1..64 (default: one per core;\n"
+           "                        one at a time with --plugin)\n"
+           "  --album               with --normalize and --output-dir: one gain for every file, from\n"
+           "                        their loudness together, so their relative loudness is kept\n"
+           "  --overwrite           replace files that already exist in DIR\n"
+           "\n"
            "  --quiet               no progress bar\n"
            "  --help                show this help\n";
 }
@@ -176,6 +229,49 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
         else if (name == "--master-check")
         {
             options.masterCheck = true;
+        }
+        else if (name == "--limit")
+        {
+            options.limit = true;
+        }
+        else if (name == "--album")
+        {
+            options.album = true;
+        }
+        else if (name == "--overwrite")
+        {
+            options.overwrite = true;
+        }
+        else if (name == "--normalize" || name == "--ceiling" || name == "--output-dir" || name == "--jobs")
+        {
+            juce::String v;
+            if (!takeValue(v) || v.isEmpty())
+                return fail(name + " needs a value");
+
+            if (name == "--normalize")
+            {
+                if (!parseLoudnessTarget(v, options.targetLufs, options.targetName))
+                    return fail("--normalize takes a loudness from -60 to 0 LUFS or spotify, apple-music, youtube "
+                                "or club, got '" + v + "'");
+                options.normalize = true;
+            }
+            else if (name == "--ceiling")
+            {
+                double ceiling = 0.0;
+                if (!parseDecimal(v, ceiling) || ceiling < RenderOptions::minCeilingDbtp ||
+                    ceiling > RenderOptions::maxCeilingDbtp)
+                    return fail("--ceiling must be a true peak from -20 to 0 dBTP, got '" + v + "'");
+                options.ceilingDbtp = (float)ceiling;
+                options.ceilingGiven = true;
+            }
+            else if (name == "--output-dir")
+            {
+                options.outputDir = v;
+            }
+            else if (!parseInt(v, options.jobs) || options.jobs < 1 || options.jobs > RenderOptions::maxJobs)
+            {
+                return fail("--jobs must be a whole number from 1 to 64, got '" + v + "'");
+            }
         }
         else if (name == "--mode" || name == "--oversampling" || name == "--phase-fix" || name == "--phase-fix-mode")
         {
@@ -274,6 +370,30 @@ ParseResult parseRenderOptions(const juce::StringArray& args)
         return fail("--size only applies to --screenshot");
     if (options.masterCheck && options.screenshot.isEmpty())
         return fail("--master-check only applies to --screenshot");
+    if (options.album && !options.normalize)
+        return fail("--album needs --normalize");
+    if (options.limit && !options.normalize)
+        return fail("--limit needs --normalize");
+    if (options.ceilingGiven && !options.normalize)
+        return fail("--ceiling only applies to --normalize");
+    const bool batch = options.outputDir.isNotEmpty();
+    if (!batch && (options.album || options.jobs != 0 || options.overwrite))
+        return fail(juce::String(options.album ? "--album" : options.jobs != 0 ? "--jobs" : "--overwrite") +
+                    " only applies to --output-dir");
+    if (options.analyze && (options.normalize || batch))
+        return fail(juce::String(options.normalize ? "--normalize" : "--output-dir") +
+                    " cannot be combined with --analyze");
+    if (batch)
+    {
+        if (options.screenshot.isNotEmpty() || options.sidechain.isNotEmpty())
+            return fail(juce::String(options.screenshot.isNotEmpty() ? "--screenshot" : "--sidechain") +
+                        " cannot be combined with --output-dir");
+        if (positional.isEmpty())
+            return fail("--output-dir needs at least one INPUT file");
+        options.inputs = positional;
+        return {options, {}};
+    }
+
     if (options.analyze)
     {
         if (positional.size() != 1)

@@ -31,11 +31,29 @@ struct RenderOptions
     int screenshotHeight = 820;
     bool masterCheck = false; // the screenshot shows the master check card open
 
+    // Mastering: one gain (and optionally a true-peak limiter) to a loudness target after the EQ.
+    bool normalize = false;
+    float targetLufs = -14.0f;
+    juce::String targetName; // the master-check target's name, or empty for a number given in LUFS
+    float ceilingDbtp = -1.0f;
+    bool ceilingGiven = false;
+    bool limit = false;
+
+    // Batch: every input into outputDir under its own name.
+    juce::String outputDir; // empty: one INPUT and one OUTPUT
+    juce::StringArray inputs;
+    int jobs = 0; // 0: one per core
+    bool album = false;
+    bool overwrite = false;
+
     static constexpr int minBlock = 1;
     static constexpr int maxBlock = 65536;
     // The editor's window size limits.
     static constexpr int minScreenshotWidth = 900, minScreenshotHeight = 525;
     static constexpr int maxScreenshotWidth = 2400, maxScreenshotHeight = 1400;
+    static constexpr float minTargetLufs = -60.0f, maxTargetLufs = 0.0f;
+    static constexpr float minCeilingDbtp = -20.0f, maxCeilingDbtp = 0.0f;
+    static constexpr int maxJobs = 64;
 };
 
 struct ParseResult
@@ -45,6 +63,10 @@ struct ParseResult
 };
 
 ParseResult parseRenderOptions(const juce::StringArray& args);
+
+/** A loudness target as the command line names it: a level in LUFS ("-14", "-23.5") or a master-check
+    target ("spotify", "apple-music", "youtube", "club"). False for anything else. */
+bool parseLoudnessTarget(const juce::String& text, float& lufs, juce::String& name);
 
 /** The parameter values (id, plain value) that the processing options above stand for. */
 juce::StringPairArray parameterOverrides(const RenderOptions& options);

@@ -1,6 +1,7 @@
 #include "Renderer.h"
 #include "AudioFileGuard.h"
 #include "EditorScreenshot.h"
+#include "Interruption.h"
 #include "hosting/HostedState.h"
 #include "hosting/PluginLoader.h"
 #include "RenderSettings.h"
@@ -14,16 +15,6 @@ namespace
 juce::File resolve(const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
-}
-
-// Two names for one file (a symlink, a hard link, "./x" versus "x") must still count as the same file.
-bool sameFile(const juce::File& a, const juce::File& b)
-{
-    if (a == b || a.getLinkedTarget() == b.getLinkedTarget())
-        return true;
-    struct stat sa, sb;
-    return ::stat(a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat(b.getFullPathName().toRawUTF8(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::unique_ptr<juce::AudioFormatReader> openReader(juce::AudioFormatManager& formats, const juce::File& file,
@@ -59,6 +50,22 @@ std::unique_ptr<juce::AudioFormatReader> openReader(juce::AudioFormatManager& fo
     return reader;
 }
 
+float toDb(float gain)
+{
+    return juce::Decibels::gainToDecibels(gain, -120.0f);
+}
+} // namespace
+
+// Two names for one file (a symlink, a hard link, "./x" versus "x") must still count as the same file.
+bool sameFile(const juce::File& a, const juce::File& b)
+{
+    if (a == b || a.getLinkedTarget() == b.getLinkedTarget())
+        return true;
+    struct stat sa, sb;
+    return ::stat(a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat(b.getFullPathName().toRawUTF8(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 juce::AudioFormat* outputFormatFor(juce::AudioFormatManager& formats, const juce::File& file)
 {
     const auto ext = file.getFileExtension().toLowerCase();
@@ -67,14 +74,15 @@ juce::AudioFormat* outputFormatFor(juce::AudioFormatManager& formats, const juce
     return formats.findFormatForFileExtension(ext);
 }
 
-float toDb(float gain)
+int outputBitDepth(const RenderOptions& options, const juce::AudioFormatReader& input)
 {
-    return juce::Decibels::gainToDecibels(gain, -120.0f);
+    if (options.bitDepth != 0)
+        return options.bitDepth;
+    return input.usesFloatingPointData ? 32 : (int)input.bitsPerSample;
 }
-} // namespace
 
 bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::String& error,
-                std::function<void(double)> progress)
+                std::function<void(double)> progress, const RenderTaps& taps)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -133,9 +141,7 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
         return false;
     mergeParameterOverrides(state, parameterOverrides(options));
 
-    int bits = options.bitDepth != 0 ? options.bitDepth : (int)reader->bitsPerSample;
-    if (options.bitDepth == 0 && reader->usesFloatingPointData)
-        bits = 32;
+    const int bits = outputBitDepth(options, *reader);
     if (!outFormat->getPossibleBitDepths().contains(bits))
     {
         error = outFormat->getFormatName() + " cannot store " + juce::String(bits) +
@@ -239,9 +245,18 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
         buffer.setSize(totalChannels, n, false, false, true);
         buffer.clear();
 
+        if (Interruption::requested())
+        {
+            error = "interrupted; '" + outputFile.getFullPathName() + "' was not written";
+            return false;
+        }
+
         reader->read(&buffer, 0, n, pos, true, channels > 1);
         for (int ch = 0; ch < channels; ++ch)
             peakIn = juce::jmax(peakIn, buffer.getMagnitude(ch, 0, n));
+        if (taps.input && pos < length)
+            taps.input(juce::AudioBuffer<float>(buffer.getArrayOfWritePointers(), channels, 0,
+                                                (int)juce::jmin<juce::int64>(n, length - pos)));
 
         if (scReader != nullptr)
         {
@@ -267,6 +282,8 @@ bool renderFile(const RenderOptions& options, RenderSummary& summary, juce::Stri
                 error = "writing '" + outputFile.getFullPathName() + "' failed (disk full?)";
                 return false;
             }
+            if (taps.output)
+                taps.output(juce::AudioBuffer<float>(buffer.getArrayOfWritePointers(), channels, skip, keep));
         }
 
         if (progress)

@@ -1,6 +1,9 @@
 #include "RenderOptions.h"
 #include "EditorScreenshot.h"
 #include "FileReport.h"
+#include "Interruption.h"
+#include "MasteringReport.h"
+#include "ProgressBar.h"
 #include "RenderSettings.h"
 #include "Renderer.h"
 #include "io/ExternalText.h"
@@ -15,13 +18,49 @@ namespace
 {
 constexpr double kProgressMinSeconds = 10.0;
 
-// A one-line bar redrawn in place; only when stderr is a terminal, so logs and pipes stay clean.
-void drawProgress(double fraction)
+int reportBatch(const RenderOptions& options, const MasteringOutcome& outcome)
 {
-    constexpr int width = 40;
-    const int filled = (int)(fraction * width + 0.5);
-    std::cerr << "\r[" << std::string((size_t)filled, '#') << std::string((size_t)(width - filled), '.') << "] "
-              << (int)(fraction * 100.0 + 0.5) << "%" << std::flush;
+    for (const auto& file : outcome.files)
+        if (!file.ok())
+            std::cerr << "kelvo-render: error: " << file.input.getFileName() << ": " << file.error << std::endl;
+    if (options.json)
+        std::cout << juce::JSON::toString(batchJson(options, outcome)) << std::endl;
+    else
+        std::cout << formatBatchText(options, outcome);
+    return outcome.allOk() ? 0 : 1;
+}
+
+int reportNormalisedFile(const RenderOptions& options, const MasteredFile& file)
+{
+    if (!file.ok())
+    {
+        std::cerr << "kelvo-render: error: " << file.error << std::endl;
+        return 1;
+    }
+    if (!options.report)
+    {
+        std::cout << formatSummary(options, file.render) << "\n" << formatNormalisation(options, file);
+        return 0;
+    }
+
+    FileReport report;
+    juce::String error;
+    if (!measureFile(file.output, report, error))
+    {
+        std::cerr << "kelvo-render: error: " << error << std::endl;
+        return 1;
+    }
+    if (options.json)
+    {
+        auto json = juce::JSON::parse(formatReportJson(file.output.getFullPathName(), report));
+        if (auto* object = json.getDynamicObject())
+            object->setProperty("normalization", normalisationJson(options, file));
+        std::cout << juce::JSON::toString(json) << std::endl;
+    }
+    else
+        std::cout << formatSummary(options, file.render) << "\n"
+                  << formatNormalisation(options, file) << formatReportText(file.output.getFileName(), report);
+    return 0;
 }
 } // namespace
 
@@ -89,6 +128,9 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    // From here on Ctrl-C stops the render between blocks, so its temporary files go with it.
+    Interruption::install();
+
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) != 0;
     bool drew = false;
     double secondsHint = 0.0;
@@ -97,11 +139,12 @@ int main(int argc, char* argv[])
         progress = [&](double fraction) {
             if (secondsHint >= kProgressMinSeconds || drew)
             {
-                drawProgress(fraction);
+                drawProgressBar(fraction);
                 drew = true;
             }
         };
 
+    if (options.outputDir.isEmpty())
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -109,6 +152,26 @@ int main(int argc, char* argv[])
                 formats.createReaderFor(juce::File::getCurrentWorkingDirectory().getChildFile(options.input))})
             if (r->sampleRate > 0.0)
                 secondsHint = (double)r->lengthInSamples / r->sampleRate;
+    }
+
+    if (options.normalize || options.outputDir.isNotEmpty())
+    {
+        const bool batch = options.outputDir.isNotEmpty();
+        std::function<void(double, int, int)> batchProgress;
+        if (showProgress)
+            batchProgress = [&](double fraction, int done, int total) {
+                if (!batch)
+                    progress(fraction);
+                else
+                {
+                    drawProgressBar(fraction, "  " + std::to_string(done) + " of " + std::to_string(total) + " files");
+                    drew = true;
+                }
+            };
+        const auto outcome = runMastering(options, batchProgress);
+        if (drew)
+            std::cerr << std::endl;
+        return batch ? reportBatch(options, outcome) : reportNormalisedFile(options, outcome.files.front());
     }
 
     RenderSummary summary;

@@ -5,6 +5,8 @@
 #include "analysis/LoudnessMeter.h"
 #include "analysis/FrequencyAnalyzer.h"
 #include "analysis/TruePeakMeter.h"
+#include "dsp/TruePeakLimiter.h"
+#include "TestSignals.h"
 
 #include <cstddef>
 #include <memory>
@@ -65,4 +67,23 @@ TEST(RealtimeAllocation, AnalysersDoNotAllocateAfterPreparation)
     }
     EXPECT_EQ(counter.count(), 0);
     EXPECT_GT(pos, 4 * 48000);
+}
+
+// The mastering limiter limiting hard, in blocks longer than announced.
+TEST(RealtimeAllocation, TruePeakLimiterDoesNotAllocateAfterPreparation)
+{
+    TruePeakLimiter limiter;
+    TruePeakLimiter::Settings settings;
+    limiter.prepare(kRate, 2, kAnnouncedBlock, settings);
+    juce::AudioBuffer<float> loud(2, (int)kRate);
+    testsignals::fillNoise(loud, 1.0f, 8);
+
+    RealtimeProbe probe;
+    for (int pos = 0; pos + 4 * kAnnouncedBlock <= loud.getNumSamples(); pos += 4 * kAnnouncedBlock)
+    {
+        juce::AudioBuffer<float> block(loud.getArrayOfWritePointers(), 2, pos, 4 * kAnnouncedBlock);
+        limiter.process(block);
+    }
+    EXPECT_EQ(probe.allocations(), 0);
+    EXPECT_EQ(probe.blockingCalls(), 0);
 }
