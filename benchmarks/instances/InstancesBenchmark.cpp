@@ -6,8 +6,8 @@
 //   extra cost of many is the caches they share);
 // - the threads and memory each instance adds, per mode.
 // Pin it to one core: taskset -c 1 build/benchmarks/instances/kelvo-instances-bench
-#include "../BenchmarkCurves.h"
-#include "plugin/PluginProcessor.h"
+#include "../PinkNoise.h"
+#include "../ProcessorCurve.h"
 
 #include <juce_events/juce_events.h>
 
@@ -62,52 +62,15 @@ struct Footprint
     }
 };
 
-void setParam(KelvoEQAudioProcessor& p, const juce::String& id, float plain)
-{
-    auto* prm = p.apvts.getParameter(id);
-    prm->setValueNotifyingHost(prm->convertTo0to1(plain));
-}
-
 std::unique_ptr<KelvoEQAudioProcessor> makeInstance(int procMode, int block)
 {
     auto p = std::make_unique<KelvoEQAudioProcessor>();
-    const auto curve = twentyFourBellCurve();
-    for (size_t i = 0; i < curve.size(); ++i)
-    {
-        auto id = [i](const char* key) { return KelvoEQAudioProcessor::bandID((int)i, key); };
-        setParam(*p, id("on"), 1.0f);
-        setParam(*p, id("type"), (float)curve[i].type);
-        setParam(*p, id("slope"), (float)curve[i].slopeChoice);
-        setParam(*p, id("freq"), curve[i].freq);
-        setParam(*p, id("gain"), curve[i].gain);
-        setParam(*p, id("q"), curve[i].q);
-    }
+    setCurve(*p, twentyFourBellCurve());
     setParam(*p, "procMode", (float)procMode);
     p->setNonRealtime(false);
     p->setRateAndBufferSizeDetails(kRate, block);
     p->prepareToPlay(kRate, block);
     return p;
-}
-
-// Stereo pink noise (Paul Kellet's economy filter over white noise), at about -12 dBFS RMS.
-juce::AudioBuffer<float> pinkNoise(int numSamples)
-{
-    juce::AudioBuffer<float> out(2, numSamples);
-    juce::Random random(20240514);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        float b0 = 0, b1 = 0, b2 = 0;
-        auto* x = out.getWritePointer(ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float white = random.nextFloat() * 2.0f - 1.0f;
-            b0 = 0.99765f * b0 + white * 0.0990460f;
-            b1 = 0.96300f * b1 + white * 0.2965164f;
-            b2 = 0.57000f * b2 + white * 1.0526913f;
-            x[i] = 0.12f * (b0 + b1 + b2 + white * 0.1848f);
-        }
-    }
-    return out;
 }
 
 struct Instance
