@@ -1,4 +1,5 @@
 #include "BenchmarkCurves.h"
+#include "ProcessorCurve.h"
 #include "dsp/EQProcessor.h"
 #include "dsp/KernelDesigners.h"
 #include "plugin/PluginProcessor.h"
@@ -12,28 +13,6 @@
 namespace
 {
 constexpr double kSampleRate = 48000.0;
-
-void setParam(KelvoEQAudioProcessor& p, const juce::String& id, float plain)
-{
-    auto* prm = p.apvts.getParameter(id);
-    prm->setValueNotifyingHost(prm->convertTo0to1(plain));
-}
-
-void setCurve(KelvoEQAudioProcessor& p, const std::vector<BenchBand>& curve)
-{
-    for (int b = 0; b < kNumBands; ++b)
-        setParam(p, KelvoEQAudioProcessor::bandID(b, "on"), 0.0f);
-    for (size_t i = 0; i < curve.size(); ++i)
-    {
-        auto id = [i](const char* key) { return KelvoEQAudioProcessor::bandID((int)i, key); };
-        setParam(p, id("on"), 1.0f);
-        setParam(p, id("type"), (float)curve[i].type);
-        setParam(p, id("slope"), (float)curve[i].slopeChoice);
-        setParam(p, id("freq"), curve[i].freq);
-        setParam(p, id("gain"), curve[i].gain);
-        setParam(p, id("q"), curve[i].q);
-    }
-}
 
 void setCurve(EQProcessor& eq, const std::vector<BenchBand>& curve)
 {

@@ -2,6 +2,7 @@
 // hosted side by side in this one process, fed the same stereo pink noise with the same 24-band curve.
 // Prints each processing mode's throughput (seconds of audio per second spent inside processBlock) and
 // its ratio to the peer, at each block size. Run it through benchmarks/peer/run.sh.
+#include "../PinkNoise.h"
 #include "hosting/HostedState.h"
 #include "hosting/PluginLoader.h"
 #include "hosting/StateFile.h"
@@ -63,28 +64,6 @@ struct Row
     KelvoSetup kelvo;
     PeerMode peer;
 };
-
-//==============================================================================
-// Stereo pink noise (Paul Kellet's economy filter over white noise), at about -12 dBFS RMS.
-juce::AudioBuffer<float> pinkNoise(int numSamples)
-{
-    juce::AudioBuffer<float> out(2, numSamples);
-    juce::Random random(20240514);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        float b0 = 0, b1 = 0, b2 = 0;
-        auto* x = out.getWritePointer(ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float white = random.nextFloat() * 2.0f - 1.0f;
-            b0 = 0.99765f * b0 + white * 0.0990460f;
-            b1 = 0.96300f * b1 + white * 0.2965164f;
-            b2 = 0.57000f * b2 + white * 1.0526913f;
-            x[i] = 0.12f * (b0 + b1 + b2 + white * 0.1848f);
-        }
-    }
-    return out;
-}
 
 juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& p, const juce::String& name)
 {

@@ -47,7 +47,7 @@ struct Biquad
     designers read the settings getters, getPublishedDynamicGain() and getResponseAt()
     concurrently; those read atomics or the SharedCascade copy and never block.
 */
-class EQBand
+class alignas(64) EQBand
 {
 public:
     static constexpr int maxSections = SharedCascade::maxSections;
@@ -183,6 +183,8 @@ private:
     double designFrequency(double hz) const noexcept;
     void publishCascade() noexcept;
 
+    // What every block reads of a band comes first, in one cache line, followed by the first section: a
+    // session runs many instances, and each one's bands have left the cache by its next block.
     double sampleRate = 44100.0;
     int numChannels = 2;
     std::atomic<int> type{bell};
@@ -193,12 +195,12 @@ private:
     float freq = 1000.0f;
     float gain = 0.0f;
     float q = 0.707f;
-    std::atomic<bool> enabled{true};
     std::atomic<int> channelMode{stereo};
+    int numSections = 1;
+    std::atomic<bool> enabled{true};
+    std::atomic<bool> dynOn{false};
     bool dirty = true;
     Biquad sections[maxSections];
-    int numSections = 1;
-    std::atomic<bool> dynOn{false};
     std::atomic<float> dynThreshold{-24.0f};
     float dynRatio = 2.0f;
     float dynAttack = 15.0f;

@@ -113,7 +113,7 @@ void EQProcessor::processPiece(const Block& b, bool sidechainAvailable) noexcept
 
     // Both powers average over the same stretch of audio whatever the block length: the
     // per-sample coefficient raised to the block length.
-    const double blockCoeff = std::pow(autoGainCoeff, (double)n);
+    const double blockCoeff = autoGain ? std::pow(autoGainCoeff, (double)n) : 0.0;
 
     if (autoGain)
         inputPower = blockCoeff * inputPower + (1.0 - blockCoeff) * meanSquare(b);
@@ -354,6 +354,9 @@ bool EQProcessor::anyDynamicBand() const noexcept
 
 void EQProcessor::applyTrim(float dB, const Block& b) noexcept
 {
+    // The usual setting, without a pow() per block.
+    if (dB == 0.0f)
+        return;
     const double gain = dB > -100.0f ? std::pow(10.0, 0.05 * dB) : 0.0;
 
     if (std::abs(gain - 1.0) > 1e-6)

@@ -1,6 +1,22 @@
 #include "dsp/PhaseFix.h"
 #include "dsp/EQProcessor.h"
 
+namespace
+{
+// Swaps a run of samples with the dry ring (out comes what went in delayLength samples ago) and
+// blends the delayed dry signal towards the corrected one.
+void blendRun(float* __restrict io, const float* __restrict corrected, float* __restrict delay, int n,
+              float amount) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float delayed = delay[i];
+        delay[i] = io[i];
+        io[i] = delayed + amount * (corrected[i] - delayed);
+    }
+}
+} // namespace
+
 PhaseFix::PhaseFix() : KernelDesignThread("KELVO-PhaseFix") {}
 
 PhaseFix::~PhaseFix()
@@ -25,7 +41,7 @@ void PhaseFix::setUp(int osOrder, double fs, int maxProcessingBlock, int numChan
 
     delayLength = n / 2;
     latency = n / 2;
-    dryDelay.setSize(channels, delayLength + 1);
+    dryDelay.setSize(channels, delayLength);
     dryDelay.clear();
     writeIndex = 0;
     wet.setSize(channels, block);
@@ -93,7 +109,10 @@ void PhaseFix::processPiece(float* const* channels, int numChannels, int start, 
 
     convolution.process(wet.getArrayOfWritePointers(), numChannels, n, offline);
 
-    const int ring = delayLength + 1;
+    // The dry ring holds the last delayLength samples; the slot at the write position is the one written
+    // delayLength samples ago. It is read and refilled in contiguous runs, which the compiler vectorises.
+    const int ring = delayLength;
+    const float mix = amount;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         float* io = channels[ch] + start;
@@ -101,14 +120,12 @@ void PhaseFix::processPiece(float* const* channels, int numChannels, int start, 
         float* delay = dryDelay.getWritePointer(ch);
         int w = writeIndex;
 
-        for (int i = 0; i < n; ++i)
+        for (int done = 0; done < n;)
         {
-            // The slot after the write position was written delayLength samples ago.
-            const int read = w + 1 == ring ? 0 : w + 1;
-            const float delayed = delay[read];
-            delay[w] = io[i];
-            io[i] = delayed + amount * (corrected[i] - delayed);
-            w = read;
+            const int run = juce::jmin(n - done, ring - w);
+            blendRun(io + done, corrected + done, delay + w, run, mix);
+            done += run;
+            w = w + run == ring ? 0 : w + run;
         }
     }
     writeIndex = (writeIndex + n) % ring;

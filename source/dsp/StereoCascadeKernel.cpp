@@ -161,9 +161,120 @@ HWY_NOINLINE void runPairs(LaneSection* HWY_RESTRICT sec, double* HWY_RESTRICT f
 }
 #endif
 
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+// Where a vector holds eight doubles, four sections share one: section l of a quad on both channels in
+// lanes 2l and 2l + 1, each one sample behind the one before it on what that one gave a step earlier,
+// as the pairs do with two. One lane rotation per step builds a quad's input from its own previous
+// output and the sample coming in, which is also where the previous quad leaves its output, so the
+// handover costs nothing. Section 4q + l works on sample t - 3q - l at step t; the pipeline fills over
+// the first 3Q steps and drains over 3Q extra ones, with the lanes that have no sample left as they were.
+// Each section does exactly the arithmetic of the other paths, so the output is the same to the bit.
+// Three quads (twelve sections) keep their coefficients and state in 24 of the 32 registers.
+constexpr int kQuadsPerRun = 3;
+
+template <int Q>
+HWY_NOINLINE void runQuads(LaneSection* HWY_RESTRICT sec, double* HWY_RESTRICT frames, int numSamples)
+{
+    __m512d c[7 * Q]; // b0, b1, b2, a1, a2, s1, s2 of each quad
+    __m512d y[Q];
+    for (int q = 0; q < Q; ++q)
+    {
+        alignas(64) double lanes[7][8];
+        for (int l = 0; l < 4; ++l)
+        {
+            const LaneSection& s = sec[4 * q + l];
+            const double* fields[7]{s.b0, s.b1, s.b2, s.a1, s.a2, s.s1, s.s2};
+            for (int f = 0; f < 7; ++f)
+            {
+                lanes[f][2 * l] = fields[f][0];
+                lanes[f][2 * l + 1] = fields[f][1];
+            }
+        }
+        for (int f = 0; f < 7; ++f)
+            c[7 * q + f] = _mm512_load_pd(lanes[f]);
+        y[q] = _mm512_setzero_pd();
+    }
+
+    const auto step = [&](int t, bool edge) HWY_ATTR
+    {
+        // The incoming frame in every lane pair; the rotation takes it from lanes 6 and 7.
+        __m512d in = t < numSamples ? _mm512_broadcast_f64x2(_mm_loadu_pd(frames + 2 * t)) : _mm512_setzero_pd();
+        for (int q = 0; q < Q; ++q)
+        {
+            __m512d* k = c + 7 * q;
+            const __m512d x = _mm512_castsi512_pd(
+                _mm512_alignr_epi64(_mm512_castpd_si512(y[q]), _mm512_castpd_si512(in), 6));
+            // Transposed direct form II: y = b0 x + s1; s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y.
+            const __m512d out = _mm512_fmadd_pd(k[0], x, k[5]);
+            const __m512d s1 = _mm512_fnmadd_pd(k[3], out, _mm512_fmadd_pd(k[1], x, k[6]));
+            const __m512d s2 = _mm512_fnmadd_pd(k[4], out, _mm512_mul_pd(k[2], x));
+            if (edge)
+            {
+                __mmask8 live = 0;
+                for (int l = 0; l < 4; ++l)
+                {
+                    const int sample = t - 3 * q - l;
+                    if (sample >= 0 && sample < numSamples)
+                        live = (__mmask8)(live | (3u << (2 * l)));
+                }
+                k[5] = _mm512_mask_mov_pd(k[5], live, s1);
+                k[6] = _mm512_mask_mov_pd(k[6], live, s2);
+            }
+            else
+            {
+                k[5] = s1;
+                k[6] = s2;
+            }
+            y[q] = out;
+            in = out;
+        }
+        const int done = t - 3 * Q;
+        if (done >= 0 && done < numSamples)
+            _mm_storeu_pd(frames + 2 * done, _mm512_extractf64x2_pd(in, 3));
+    };
+
+    const int steps = numSamples + 3 * Q;
+    int t = 0;
+    for (; t < 3 * Q && t < steps; ++t)
+        step(t, true);
+    for (; t < numSamples; ++t)
+        step(t, false);
+    for (; t < steps; ++t)
+        step(t, true);
+
+    for (int q = 0; q < Q; ++q)
+    {
+        alignas(64) double s1[8], s2[8];
+        _mm512_store_pd(s1, c[7 * q + 5]);
+        _mm512_store_pd(s2, c[7 * q + 6]);
+        for (int l = 0; l < 4; ++l)
+        {
+            LaneSection& s = sec[4 * q + l];
+            s.s1[0] = s1[2 * l];
+            s.s1[1] = s1[2 * l + 1];
+            s.s2[0] = s2[2 * l];
+            s.s2[1] = s2[2 * l + 1];
+        }
+    }
+}
+#endif
+
 void RunSections(LaneSection* sections, int numSections, double* frames, int numSamples)
 {
     int k = 0;
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    if (numSamples >= 32)
+    {
+        for (; k + 4 * kQuadsPerRun <= numSections; k += 4 * kQuadsPerRun)
+            runQuads<kQuadsPerRun>(sections + k, frames, numSamples);
+        switch ((numSections - k) / 4)
+        {
+        case 2: runQuads<2>(sections + k, frames, numSamples); k += 8; break;
+        case 1: runQuads<1>(sections + k, frames, numSamples); k += 4; break;
+        default: break;
+        }
+    }
+#endif
 #if HWY_MAX_BYTES >= 32 && HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
     // Where a vector holds four doubles, pairs of sections share one (see runPairs); short blocks, where
     // filling and draining the pipeline would cost more than it saves, take the two-lane path.

@@ -260,6 +260,7 @@ void KelvoEQAudioProcessor::applyParameters(EQProcessor& target) const noexcept
 
 void KelvoEQAudioProcessor::parameterChanged(const juce::String& parameterID, float)
 {
+    parameterChanges.fetch_add(1, std::memory_order_release);
     if (std::any_of(kStructuralParameters.begin(), kStructuralParameters.end(),
                     [&parameterID](const char* id) { return parameterID == id; }))
     {
@@ -348,7 +349,7 @@ void KelvoEQAudioProcessor::processLocked(juce::AudioBuffer<float>& buffer)
     for (int ch = numIn; ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, n);
 
-    syncParametersToEngine();
+    syncChangedParameters();
     // Settings that reach the plug-in after preparation but before its first block (a host restoring
     // state, or sending its stored values with that block) are where the audio starts: no glide.
     if (std::exchange(startOnTargets, false))
@@ -417,8 +418,24 @@ std::uint64_t KelvoEQAudioProcessor::computeResponseHash() const noexcept
     return hash.value;
 }
 
+void KelvoEQAudioProcessor::syncChangedParameters() noexcept
+{
+    // The count is taken before the values are read: a change landing in between is synced again
+    // at the next block.
+    const auto changes = parameterChanges.load(std::memory_order_acquire);
+    if (changes == syncedChanges)
+        return;
+    syncedChanges = changes;
+    syncParametersToEngine();
+}
+
 bool KelvoEQAudioProcessor::responseChanged() noexcept
 {
+    // A zero hash is the request to design afresh (see rebuildEngine), whatever the parameters did.
+    const auto changes = parameterChanges.load(std::memory_order_acquire);
+    if (responseHash != 0 && changes == hashedChanges)
+        return false;
+    hashedChanges = changes;
     const auto hash = computeResponseHash();
     if (hash == responseHash)
         return false;
@@ -546,6 +563,8 @@ void KelvoEQAudioProcessor::atProcessingRate(juce::AudioBuffer<float>& main, Sta
 
 void KelvoEQAudioProcessor::applyTrim(juce::AudioBuffer<float>& main, float dB) const noexcept
 {
+    if (dB == 0.0f)
+        return;
     const float gain = dB > -100.0f ? std::pow(10.0f, 0.05f * dB) : 0.0f;
     if (std::abs(gain - 1.0f) > 1.0e-6f)
         main.applyGain(gain);

@@ -163,6 +163,8 @@ private:
     void handOverPhaseFix(bool offline);
     bool anyBandGliding() const noexcept;
     bool responseChanged() noexcept;
+    /** Brings the engine onto the parameters if any changed since it last was. */
+    void syncChangedParameters() noexcept;
     void applyTrim(juce::AudioBuffer<float>& main, float dB) const noexcept;
     void runOutputTaps(juce::AudioBuffer<float>& main);
 
@@ -179,6 +181,11 @@ private:
     juce::AudioBuffer<float> osScratch;
 
     juce::CriticalSection dspLock;
+    // Counts parameter changes from every thread (the listener runs after the new value is stored), so
+    // a block reads the ~350 band values only when one of them moved: in steady playback nothing does.
+    std::atomic<std::uint32_t> parameterChanges{0};
+    std::uint32_t syncedChanges = ~0u; // the count the engine was last synced at
+    std::uint32_t hashedChanges = ~0u; // the count responseHash was computed at
     std::uint64_t responseHash = 0;
     // Offline blocks install kernels in place and real-time ones take them from the designers; a
     // switch between the two designs afresh so neither path runs on the other's stale kernel.

@@ -1,0 +1,217 @@
+// kelvo-instances-bench: a large session's worth of instances in one process. Runs 48 Zero Latency,
+// 12 Natural Phase and 4 Linear Phase instances (the processor linked in) at 64-sample blocks, all on
+// the 24-Bell curve, and prints:
+// - each mode's cost per block when one instance runs alone, and the cost of all 64 run in turn, as a
+//   host's graph runs them, against the sum of their single costs (instances share nothing, so the only
+//   extra cost of many is the caches they share);
+// - the threads and memory each instance adds, per mode.
+// Pin it to one core: taskset -c 1 build/benchmarks/instances/kelvo-instances-bench
+#include "../PinkNoise.h"
+#include "../ProcessorCurve.h"
+
+#include <juce_events/juce_events.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+
+struct Options
+{
+    double seconds = 10.0;
+    int block = 64;
+    int repeats = 3;
+};
+
+struct ModeGroup
+{
+    const char* name;
+    int procMode;
+    int count;
+};
+
+constexpr ModeGroup kGroups[] = {{"Zero Latency", 0, 48}, {"Natural Phase", 1, 12}, {"Linear Phase", 2, 4}};
+
+// What the process holds: heap in use (mmap'ed blocks included), resident memory and threads.
+struct Footprint
+{
+    double heapBytes = 0, residentBytes = 0;
+    int threads = 0;
+
+    static Footprint now()
+    {
+        Footprint f;
+        const auto info = mallinfo2();
+        f.heapBytes = (double)info.uordblks + (double)info.hblkhd;
+        std::ifstream statm("/proc/self/statm");
+        double size = 0, resident = 0;
+        statm >> size >> resident;
+        f.residentBytes = resident * (double)sysconf(_SC_PAGESIZE);
+        for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            ++f.threads;
+        return f;
+    }
+};
+
+std::unique_ptr<KelvoEQAudioProcessor> makeInstance(int procMode, int block)
+{
+    auto p = std::make_unique<KelvoEQAudioProcessor>();
+    setCurve(*p, twentyFourBellCurve());
+    setParam(*p, "procMode", (float)procMode);
+    p->setNonRealtime(false);
+    p->setRateAndBufferSizeDetails(kRate, block);
+    p->prepareToPlay(kRate, block);
+    return p;
+}
+
+struct Instance
+{
+    std::unique_ptr<KelvoEQAudioProcessor> processor;
+    juce::AudioBuffer<float> buffer;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the instances in turn over the signal, block by block, and returns the mean time spent inside
+// their processBlock calls per block.
+double runInTurn(std::vector<Instance*>& instances, const juce::AudioBuffer<float>& signal, int block)
+{
+    juce::MidiBuffer midi;
+    Clock::duration inside{};
+    int blocks = 0;
+    for (int start = 0; start + block <= signal.getNumSamples(); start += block, ++blocks)
+        for (auto* in : instances)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                in->buffer.copyFrom(ch, 0, signal, ch, start, block);
+            const auto t0 = Clock::now();
+            in->processor->processBlock(in->buffer, midi);
+            inside += Clock::now() - t0;
+        }
+    return std::chrono::duration<double>(inside).count() / juce::jmax(1, blocks);
+}
+
+int usage(const char* problem)
+{
+    std::fprintf(stderr,
+                 "kelvo-instances-bench: error: %s\n"
+                 "usage: kelvo-instances-bench [--seconds S] [--block N] [--repeats N]\n",
+                 problem);
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Options options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg(argv[i]);
+        if (i + 1 >= argc)
+            return usage("unknown option or missing value");
+        const juce::String value(argv[++i]);
+        if (arg == "--seconds")
+            options.seconds = value.getDoubleValue();
+        else if (arg == "--block")
+            options.block = value.getIntValue();
+        else if (arg == "--repeats")
+            options.repeats = value.getIntValue();
+        else
+            return usage("unknown option");
+    }
+    if (options.seconds < 0.5 || options.block < 16 || options.block > 8192 || options.repeats < 1)
+        return usage("option value out of range");
+
+    const auto signal = pinkNoise((int)(options.seconds * kRate));
+
+    // Instances are made one mode at a time, so each mode's memory and threads are what its own
+    // instances added. The first one of each mode is also timed alone.
+    std::vector<Instance> all;
+    all.reserve(64);
+    struct GroupFigures
+    {
+        double heapPerInstance = 0, residentPerInstance = 0, threadsPerInstance = 0, single = 0, inTurn = 0;
+        std::vector<Instance*> members;
+    };
+    std::vector<GroupFigures> figures(std::size(kGroups));
+    for (size_t g = 0; g < std::size(kGroups); ++g)
+    {
+        const auto before = Footprint::now();
+        for (int i = 0; i < kGroups[g].count; ++i)
+        {
+            Instance in;
+            in.processor = makeInstance(kGroups[g].procMode, options.block);
+            in.buffer.setSize(juce::jmax(2, in.processor->getTotalNumInputChannels()), options.block);
+            all.push_back(std::move(in));
+        }
+        // Let the designer threads start and settle before they are counted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto after = Footprint::now();
+        const double n = kGroups[g].count;
+        figures[g].heapPerInstance = (after.heapBytes - before.heapBytes) / n;
+        figures[g].residentPerInstance = (after.residentBytes - before.residentBytes) / n;
+        figures[g].threadsPerInstance = (after.threads - before.threads) / n;
+    }
+    for (size_t g = 0, next = 0; g < std::size(kGroups); next += (size_t)kGroups[g++].count)
+        for (int i = 0; i < kGroups[g].count; ++i)
+            figures[g].members.push_back(&all[next + (size_t)i]);
+
+    std::vector<Instance*> everyone;
+    for (auto& in : all)
+        everyone.push_back(&in);
+
+    // Warm up: kernels delivered, caches and branch predictors as in a running session.
+    juce::AudioBuffer<float> warmUp(2, juce::jmin(signal.getNumSamples(), (int)kRate));
+    for (int ch = 0; ch < 2; ++ch)
+        warmUp.copyFrom(ch, 0, signal, ch, 0, warmUp.getNumSamples());
+    runInTurn(everyone, warmUp, options.block);
+
+    // Alone and all together in turns, so both see the same machine load; the best of each.
+    double together = 0;
+    for (int r = 0; r < options.repeats; ++r)
+    {
+        for (auto& f : figures)
+        {
+            std::vector<Instance*> one{f.members.front()};
+            const double t = runInTurn(one, signal, options.block);
+            f.single = r == 0 ? t : juce::jmin(f.single, t);
+            // The mode's instances alone in turn: which mode's memory traffic the total's excess comes from.
+            const double mode = runInTurn(f.members, signal, options.block);
+            f.inTurn = r == 0 ? mode : juce::jmin(f.inTurn, mode);
+        }
+        const double t = runInTurn(everyone, signal, options.block);
+        together = r == 0 ? t : juce::jmin(together, t);
+    }
+
+    const double blockSeconds = options.block / kRate;
+    std::printf("64 instances (48 Zero Latency, 12 Natural Phase, 4 Linear Phase), 24 Bells, stereo pink noise\n"
+                "%.0f s at 48 kHz in %d-sample blocks; best of %d.\n\n",
+                options.seconds, options.block, options.repeats);
+    std::printf("%-14s %9s %13s %13s %17s %15s %20s\n", "Mode", "instances", "threads each", "heap MB each",
+                "resident MB each", "alone us/block", "in turn, % of sum");
+    double sum = 0;
+    for (size_t g = 0; g < std::size(kGroups); ++g)
+    {
+        const auto& f = figures[g];
+        sum += kGroups[g].count * f.single;
+        std::printf("%-14s %9d %13.2f %13.2f %17.2f %15.3f %20.1f\n", kGroups[g].name, kGroups[g].count,
+                    f.threadsPerInstance, f.heapPerInstance / 1048576.0, f.residentPerInstance / 1048576.0,
+                    f.single * 1e6, 100.0 * f.inTurn / (kGroups[g].count * f.single));
+    }
+    std::printf("\nAll 64 in turn: %.1f us per block; sum of their costs alone: %.1f us per block; "
+                "%.1f %% of the sum (target: within 10 %%).\n",
+                together * 1e6, sum * 1e6, 100.0 * together / sum);
+    std::printf("One core's load for the 64 in real time: %.1f %% (a block lasts %.0f us).\n",
+                100.0 * together / blockSeconds, blockSeconds * 1e6);
+    return 0;
+}
