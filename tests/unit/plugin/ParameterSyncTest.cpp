@@ -85,6 +85,8 @@ TEST(ParameterSync, ConversionTable)
     // Values a corrupt state could carry are clamped on the way in.
     f.p.apvts.getRawParameterValue("b5_slope")->store(42.0f);
     f.p.apvts.getRawParameterValue("b5_drat")->store(0.2f);
+    // Blocks read the values only after a notified change; any one makes them read every value again.
+    setParam(f.p, "b1_gain", 1.0f);
     runBlocks(f.p, 1);
     EXPECT_EQ(band.getSlope(), 120);
     EXPECT_GE(band.getDynamicRatio(), 1.0f);
