@@ -23,7 +23,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import Driver, bright_pixels, check_clean_exit  # noqa: E402
+from window_driver import (Driver, bright_pixels, check_clean_exit,  # noqa: E402
+                           click_as_a_stacking_window_manager_passes_it)
 
 HOST, OUT = sys.argv[1], sys.argv[2]
 NO_AUDIO = "--no-audio" in sys.argv[3:]
@@ -124,10 +125,10 @@ try:
     s = wait_for("the wheel movement is one step", lambda s: s["undo"][:1] == ["Change Q"])
     shaped_q = s["bands"][0]["q"]
 
-    # 4. Typing into the frequency box of the band panel.
+    # 4. Typing into the frequency box of the band panel, opened with a click as a stacking window
+    #    manager passes it on (the focus taken away first): the keys must still reach the box.
     bx, by = s["freqBox"]
-    xdo("mousemove", round(bx), round(by))
-    xdo("click", "--repeat", 2, "--delay", 80, 1)
+    click_as_a_stacking_window_manager_passes_it(round(bx), round(by))
     time.sleep(0.3)
     # Ctrl+Z in the box takes back the typing, and once the box has nothing left to undo it still does
     # not reach the parameters: the wheel movement stays.

@@ -1,11 +1,41 @@
 """Shared by the real-window tests: drives kelvo-editor-window (the editor in a real window under Xvfb)
 with real X input (xdotool), reads the state file it writes, and takes screenshots with xwd."""
+import ctypes
 import json
 import math
 import os
 import subprocess
 import sys
 import time
+
+
+def click_as_a_stacking_window_manager_passes_it(x, y):
+    """A left click at (x, y) that reaches the window under the pointer as under a stacking window manager
+    (openbox): the manager takes the press first, moves the keyboard focus away (to its client's top-level
+    window; here the root), and only then lets the press and the release through together. The window
+    clicked into takes the focus back while it handles them, so it learns of that only after the click."""
+    x11, xtst = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    for f in (x11.XDefaultRootWindow, x11.XGrabServer, x11.XUngrabServer, x11.XCloseDisplay):
+        f.argtypes = [ctypes.c_void_p]
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    display = x11.XOpenDisplay(None)
+    xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+    x11.XSync(display, 0)
+    time.sleep(0.2)
+    # Holding the server makes the window see the focus change, the press and the release in one go.
+    x11.XGrabServer(display)
+    x11.XSetInputFocus(display, x11.XDefaultRootWindow(display), 1, 0)  # RevertToPointerRoot, CurrentTime
+    xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+    xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+    x11.XUngrabServer(display)
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+    time.sleep(0.15)
 
 
 def start_window_manager():

@@ -6,6 +6,7 @@
 #include "gui/theme/KelvoLookAndFeel.h"
 #include "gui/panels/MasterCheckPanel.h"
 #include "gui/panels/MeterPanel.h"
+#include "gui/editor/LabelEditFocus.h"
 #include "gui/editor/ResizeStandoff.h"
 #include "gui/panels/TopBar.h"
 #include "gui/editor/WindowSystemEvents.h"
@@ -102,6 +103,7 @@ private:
     // the event loop would have done had it seen them; nothing they lead to closes this editor's window
     // (hosts and the Standalone close it from a message of their own).
     juce::VBlankAttachment windowEvents{this, [] { WindowSystemEvents::dispatchQueued(); }};
+    LabelEditFocus labelEditFocus{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvoEQAudioProcessorEditor)
 };
