@@ -88,7 +88,7 @@ LoudnessReport LoudnessReport::measure(const juce::AudioBuffer<float>& audio, do
     TruePeakMeter truePeak;
     truePeak.prepare(sampleRate, numChannels, kTruePeakChunk);
     truePeak.process(audio);
-    // Let the up-sampler's delay line run out, so peaks between the last samples count too.
+    // Let the interpolator's delay line run out, so peaks between the last samples count too.
     juce::AudioBuffer<float> tail(numChannels, 2 * truePeak.getLatencySamples() + 8);
     tail.clear();
     truePeak.process(tail);

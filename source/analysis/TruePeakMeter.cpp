@@ -13,16 +13,11 @@ float toDecibels(float linear) noexcept
 }
 } // namespace
 
-void TruePeakMeter::prepare(double, int newNumChannels, int maxBlock)
+void TruePeakMeter::prepare(double, int newNumChannels, int)
 {
     numChannels = std::clamp(newNumChannels, 1, kMaxChannels);
-    maxBlockSize = std::max(maxBlock, 32);
-
-    // Two half-band stages give 4x; integer latency keeps the stages identical to the engine's.
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
-        (size_t)numChannels, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    oversampler->initProcessing((size_t)maxBlockSize);
-    oversampler->reset();
+    interpolator.prepare();
+    prepared = true;
 
     resetRequested.store(false);
     hold.store(kNoLevel);
@@ -40,17 +35,17 @@ void TruePeakMeter::reset() noexcept
 
 int TruePeakMeter::getLatencySamples() const noexcept
 {
-    return oversampler != nullptr ? (int)std::ceil(oversampler->getLatencyInSamples()) : 0;
+    return prepared ? TruePeakInterpolator::getLatencySamples() : 0;
 }
 
 void TruePeakMeter::process(const juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (oversampler == nullptr)
+    if (!prepared)
         return;
 
     if (resetRequested.exchange(false))
     {
-        oversampler->reset();
+        interpolator.reset();
         hold.store(kNoLevel);
         current.store(kNoLevel);
         holdLinear.store(0.0f);
@@ -62,20 +57,8 @@ void TruePeakMeter::process(const juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     float peak = 0.0f;
-    for (int start = 0; start < n; start += maxBlockSize)
-    {
-        const int len = std::min(maxBlockSize, n - start);
-        const juce::dsp::AudioBlock<const float> input(buffer.getArrayOfReadPointers(), (size_t)m,
-                                                       (size_t)start, (size_t)len);
-        const auto up = oversampler->processSamplesUp(input);
-
-        for (size_t ch = 0; ch < (size_t)m; ++ch)
-        {
-            const auto range =
-                juce::FloatVectorOperations::findMinAndMax(up.getChannelPointer(ch), (int)up.getNumSamples());
-            peak = std::max({peak, -range.getStart(), range.getEnd()});
-        }
-    }
+    for (int ch = 0; ch < m; ++ch)
+        peak = std::max(peak, interpolator.pushBlock(ch, buffer.getReadPointer(ch), n));
 
     const float linearHold = std::max(holdLinear.load(), peak);
     holdLinear.store(linearHold);

@@ -71,17 +71,15 @@ double TruePeakLimiter::RunningMinimum::push(double value) noexcept
     return queue[head].value;
 }
 
-void TruePeakLimiter::prepare(double sampleRate, int newNumChannels, int maxBlock, const Settings& settings)
+void TruePeakLimiter::prepare(double sampleRate, int newNumChannels, int, const Settings& settings)
 {
     numChannels = std::clamp(newNumChannels, 1, kMaxChannels);
-    maxBlockSize = std::max(maxBlock, 32);
     ceilingLinear = juce::Decibels::decibelsToGain(settings.ceilingDbtp, -200.0f);
 
-    // The same up-sampler as the true-peak meter, so both agree on where the inter-sample peaks are.
-    detector = std::make_unique<juce::dsp::Oversampling<float>>(
-        (size_t)numChannels, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    detector->initProcessing((size_t)maxBlockSize);
-    const int detectorLatency = (int)std::ceil(detector->getLatencyInSamples());
+    // The same interpolator as the true-peak meter, so both agree on where the inter-sample peaks are.
+    detector.prepare();
+    prepared = true;
+    const int detectorLatency = TruePeakInterpolator::getLatencySamples();
 
     // Two ramps of half the look-ahead each; the hold covers them plus one sample either side, since
     // a peak between two samples is answered by the gain at both.
@@ -101,8 +99,7 @@ void TruePeakLimiter::prepare(double sampleRate, int newNumChannels, int maxBloc
 
 void TruePeakLimiter::reset() noexcept
 {
-    if (detector != nullptr)
-        detector->reset();
+    detector.reset();
     hold.reset();
     attackA.reset();
     attackB.reset();
@@ -135,41 +132,24 @@ double TruePeakLimiter::nextGain(double requested) noexcept
 
 void TruePeakLimiter::process(juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (detector == nullptr)
-        return;
     const int n = buffer.getNumSamples();
-    for (int start = 0; start < n; start += maxBlockSize)
-        limitChunk(buffer, start, std::min(maxBlockSize, n - start));
-}
-
-void TruePeakLimiter::limitChunk(juce::AudioBuffer<float>& buffer, int start, int length) noexcept
-{
     const int m = std::min(buffer.getNumChannels(), numChannels);
-    if (m <= 0 || length <= 0)
+    if (!prepared || m <= 0 || n <= 0)
         return;
 
-    const juce::dsp::AudioBlock<const float> input(buffer.getArrayOfReadPointers(), (size_t)m, (size_t)start,
-                                                   (size_t)length);
-    const auto up = detector->processSamplesUp(input);
-    const int factor = (int)up.getNumSamples() / length;
     const int ringLength = delayLine.getNumSamples();
-
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < n; ++i)
     {
         float peak = 0.0f;
         for (int ch = 0; ch < m; ++ch)
-        {
-            const float* u = up.getChannelPointer((size_t)ch) + i * factor;
-            for (int k = 0; k < factor; ++k)
-                peak = std::max(peak, std::abs(u[k]));
-        }
+            peak = std::max(peak, detector.push(ch, buffer.getSample(ch, i)));
         const double requested = peak > ceilingLinear ? (double)ceilingLinear / (double)peak : 1.0;
         const double gain = nextGain(requested);
         const auto g = (float)gain;
 
         for (int ch = 0; ch < m; ++ch)
         {
-            float* audio = buffer.getWritePointer(ch, start + i);
+            float* audio = buffer.getWritePointer(ch, i);
             float* slot = delayLine.getWritePointer(ch, delayIndex);
             const float delayed = *slot;
             *slot = *audio;
@@ -184,5 +164,5 @@ void TruePeakLimiter::limitChunk(juce::AudioBuffer<float>& buffer, int start, in
             reductionSumDb += reductionDb;
         }
     }
-    samplesProcessed += length;
+    samplesProcessed += n;
 }

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
+#include "analysis/TruePeakInterpolator.h"
 
-#include <memory>
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <vector>
 
 /** A look-ahead limiter that keeps the true (inter-sample) peak of its output at or below a ceiling.
 
-    Detector: the input is up-sampled 4x by the same half-band stages as TruePeakMeter, so the limiter
-    sees the inter-sample peaks the meter will measure; each input sample asks for the gain that brings
-    the loudest of its four up-samples (over all channels, one gain for all so the image stays put)
-    down to the ceiling.
+    Detector: the same 4x interpolator as TruePeakMeter, so the limiter holds the inter-sample peaks
+    where the meter will measure them; each input sample asks for the gain that brings the loudest of
+    its four interpolated points (over all channels, one gain for all so the image stays put) down to
+    the ceiling.
 
     Gain path: a running minimum over the look-ahead window holds every request long enough for the
     attack to reach it; a one-pole release lets the gain recover; two box averages of half the
@@ -25,7 +25,7 @@
 class TruePeakLimiter
 {
 public:
-    static constexpr int kMaxChannels = 8;
+    static constexpr int kMaxChannels = TruePeakInterpolator::kMaxChannels;
 
     struct Settings
     {
@@ -87,11 +87,10 @@ private:
     };
 
     double nextGain(double requested) noexcept;
-    void limitChunk(juce::AudioBuffer<float>& buffer, int start, int length) noexcept;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> detector;
+    TruePeakInterpolator detector;
+    bool prepared = false;
     int numChannels = 1;
-    int maxBlockSize = 0;
     float ceilingLinear = 1.0f;
     double releaseCoefficient = 0.0;
     int latency = 0;

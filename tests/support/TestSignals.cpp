@@ -1,6 +1,9 @@
 #include "TestSignals.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace testsignals
 {
@@ -46,6 +49,51 @@ void PinkNoise::fill(juce::AudioBuffer<float>& buffer) noexcept
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.setSample(ch, i, v);
     }
+}
+
+double referenceTruePeak(const juce::AudioBuffer<float>& buffer)
+{
+    constexpr int kPoints = 32, kHalfTaps = 64;
+    constexpr double kBeta = 12.0;
+    const double pi = juce::MathConstants<double>::pi;
+
+    // One table of taps per point between two samples: taps[p][j] weighs sample i + 1 + j - kHalfTaps
+    // for the point p / kPoints after sample i.
+    std::vector<std::array<double, 2 * kHalfTaps>> taps(kPoints);
+    for (int p = 1; p < kPoints; ++p)
+        for (int j = 0; j < 2 * kHalfTaps; ++j)
+        {
+            const double x = (double)p / kPoints - (1 + j - kHalfTaps);
+            const double r = 1.0 - (x / kHalfTaps) * (x / kHalfTaps);
+            const double window = std::cyl_bessel_i(0.0, kBeta * std::sqrt(std::max(0.0, r))) / std::cyl_bessel_i(0.0, kBeta);
+            taps[(size_t)p][(size_t)j] = std::sin(pi * x) / (pi * x) * window;
+        }
+
+    const int n = buffer.getNumSamples();
+    const float samplePeak = buffer.getMagnitude(0, n);
+    double peak = samplePeak;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const float* x = buffer.getReadPointer(ch);
+        for (int i = -1; i < n; ++i)
+        {
+            const float left = i >= 0 ? std::abs(x[i]) : 0.0f, right = i + 1 < n ? std::abs(x[i + 1]) : 0.0f;
+            if (std::max(left, right) < 0.25f * samplePeak)
+                continue;
+            for (int p = 1; p < kPoints; ++p)
+            {
+                double value = 0.0;
+                for (int j = 0; j < 2 * kHalfTaps; ++j)
+                {
+                    const int k = i + 1 + j - kHalfTaps;
+                    if (k >= 0 && k < n)
+                        value += taps[(size_t)p][(size_t)j] * x[k];
+                }
+                peak = std::max(peak, std::abs(value));
+            }
+        }
+    }
+    return peak;
 }
 
 float maxAbsDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

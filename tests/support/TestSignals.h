@@ -30,6 +30,13 @@ private:
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0, b4 = 0.0, b5 = 0.0, b6 = 0.0;
 };
 
+/** The true peak (linear, over all channels) read at 32 points per sample by a long Kaiser-windowed sinc
+    (128 taps, flat within 0.001 dB to 22 kHz at 48 kHz), in double precision, with silence before
+    and after the buffer. A reference for meters, slow by design: it interpolates only between samples
+    where either neighbour reaches a quarter of the sample peak, since no signal these tests use
+    overshoots its neighbours by 12 dB. */
+double referenceTruePeak(const juce::AudioBuffer<float>& buffer);
+
 /** Largest absolute difference between two buffers over their common channels and samples. */
 float maxAbsDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 } // namespace testsignals

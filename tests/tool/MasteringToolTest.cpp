@@ -16,6 +16,9 @@
 namespace
 {
 constexpr double kRate = 48000.0;
+// How far above our ceiling libebur128 may read a delivery (its 4x interpolator overshoots a 32x view by
+// up to a few hundredths of a dB on noise).
+constexpr double kIndependentMarginDb = 0.1;
 
 struct ScratchDir
 {
@@ -225,7 +228,12 @@ TEST(MasteringTool, TruePeakNeverPassesTheCeiling)
             EXPECT_TRUE(r.output.contains("Limiter: largest gain reduction")) << r.output;
             EXPECT_LE(ours(limited).truePeakDbtp, ceilingDb);
             EXPECT_NEAR(ours(limited).integratedLufs, -12.0, 0.1);
-            EXPECT_NEAR(Ebur128(limited).integrated, -12.0, 0.1);
+            const Ebur128 second(limited);
+            EXPECT_NEAR(second.integrated, -12.0, 0.1);
+
+            // The independent meter agrees that both deliveries hold the ceiling.
+            EXPECT_LE(second.truePeakDb(), ceilingDb + kIndependentMarginDb);
+            EXPECT_LE(Ebur128(gainOnly).truePeakDb(), ceilingDb + kIndependentMarginDb);
         }
 }
 

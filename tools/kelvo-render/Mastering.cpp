@@ -14,7 +14,7 @@ constexpr double kLimitedToleranceLu = 0.05;
 constexpr int kMaxLimiterAttempts = 8;
 constexpr double kLargestCorrectionDb = 6.0;
 constexpr double kLeastUsefulSlope = 0.2; // LU of loudness per dB of gain
-// The limiter's gain moves while the up-sampler's filter spans it, so its output can land a few
+// The limiter's gain moves while the true-peak interpolator's filter spans it, so its output can land a few
 // thousandths of a dB above where it aimed: it aims this much under the ceiling, and when the output
 // still measures above, lower again by the step.
 constexpr float kLimiterMarginDb = 0.02f;

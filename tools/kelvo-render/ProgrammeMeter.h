@@ -13,7 +13,7 @@ public:
 
     void process(const juce::AudioBuffer<float>& block);
 
-    /** Lets the true-peak up-sampler's delay run out, so peaks between the last samples count too.
+    /** Lets the true-peak interpolator's delay run out, so peaks between the last samples count too.
         Call once, after the last block. */
     void finish();
 

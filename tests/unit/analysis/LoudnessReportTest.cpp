@@ -107,7 +107,7 @@ TEST(LoudnessReport, MissingLevelsReadMinus120)
     EXPECT_NEAR(blip.truePeakDbtp, -6.0f, 0.2f);
 }
 
-// A peak in the last samples still counts, though the up-sampler only delivers it later.
+// A peak in the last samples still counts, though the true-peak interpolator only delivers it later.
 TEST(LoudnessReport, PeakAtTheVeryEndCounts)
 {
     juce::AudioBuffer<float> audio(1, 48000);

@@ -151,7 +151,7 @@ TEST(TruePeakLimiter, RampsDownBeforeAPeakAndRecoversSlowly)
     const auto out = limit(dc, limiter);
     const float ceiling = juce::Decibels::decibelsToGain(kCeilingDb);
 
-    // Steady loud stretch: once the up-sampler's ringing at the step has been released, the gain holds
+    // Steady loud stretch: once the interpolator's ringing at the step has been released, the gain holds
     // the level at the ceiling.
     EXPECT_NEAR(out.getSample(0, stepEnd - (int)(0.01 * kRate)), ceiling, 0.005f);
     EXPECT_NEAR(limiter.getMaxGainReductionDb(), 20.0f * std::log10(2.0f / ceiling) + 0.8f, 1.0f);
