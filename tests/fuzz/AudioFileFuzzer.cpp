@@ -16,8 +16,10 @@ namespace
 constexpr int kBlock = 4096;
 constexpr juce::int64 kMaxFramesRead = 1 << 16; // keeps a header that claims hours from stalling the run
 // measureFile allocates the whole file at the length its header claims, however little data follows;
-// only headers that claim little are measured here, so that known limit does not end every run.
-constexpr juce::int64 kMaxSamplesMeasured = 1 << 20;
+// only headers that claim little are measured here, so that known limit does not end every run. The
+// bound also keeps one input inside the fuzzer's 10 s timeout: measuring a million samples takes under a
+// second in a release build but about 17 s with the sanitizers and coverage instrumentation.
+constexpr juce::int64 kMaxSamplesMeasured = 1 << 18;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -151,7 +151,7 @@ try:
     xdo("mousemove", round(ux), round(uy))
     xdo("click", 1)
     wait_for("undo takes the typed frequency back", lambda s: near(s["bands"][0]["freq"], dragged["freq"], 1))
-    time.sleep(0.5)  # further apart than a double click, which a loaded machine could otherwise make of two
+    time.sleep(1.0)  # well apart from a double click, which a loaded machine could otherwise make of two
     xdo("click", 1)
     wait_for("undo takes the Q back", lambda s: near(s["bands"][0]["q"], dragged["q"], 1e-3))
     time.sleep(0.5)

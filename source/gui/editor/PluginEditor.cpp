@@ -116,7 +116,7 @@ void KelvoEQAudioProcessorEditor::resized()
     const int w = getWidth(), h = getHeight();
     // Under a window manager that imposes its own size, the aspect ratio gives way: the editor takes
     // the size it is given and the design sits in it at the largest scale that fits.
-    if (resizeStandoff.noteSize({w, h}, juce::Time::getMillisecondCounter()))
+    if (resizeStandoff.noteSize({w, h}, resizeClock()))
         if (auto* limits = getConstrainer(); limits != nullptr && limits->getFixedAspectRatio() > 0.0)
             limits->setFixedAspectRatio(0.0);
     if ((grain.isNull() || grain.getWidth() != w || grain.getHeight() != h) && w > 0 && h > 0)

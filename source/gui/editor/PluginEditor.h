@@ -35,6 +35,10 @@ public:
     explicit KelvoEQAudioProcessorEditor(KelvoEQAudioProcessor&);
     ~KelvoEQAudioProcessorEditor() override;
 
+    /** The clock the resize standoff reads: the system's in use; a test sets one that cannot be slowed
+        down by the machine it runs on. */
+    std::function<juce::uint32()> resizeClock = [] { return juce::Time::getMillisecondCounter(); };
+
     void paint(juce::Graphics&) override;
     void paintOverChildren(juce::Graphics&) override;
     void resized() override;

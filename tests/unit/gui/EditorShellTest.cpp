@@ -399,7 +399,11 @@ TEST(EditorShell, AspectRatioGivesWayOnlyToAStandoff)
     // In the editor: the standoff releases the aspect ratio, and the design still fits the window.
     auto processor = makeProcessor();
     KelvoEQAudioProcessorEditor editor(*processor);
-    for (int n = 0; n < 16; ++n)
+    // A window manager answers within a frame; the clock steps by that, however slowly this machine
+    // (or a sanitizer build) lays the editor out.
+    juce::uint32 nowMs = 5000;
+    editor.resizeClock = [&nowMs] { return nowMs; };
+    for (int n = 0; n < 16; ++n, nowMs += 33)
         editor.setSize(n % 2 == 0 ? forced.x : corrected.x, n % 2 == 0 ? forced.y : corrected.y);
     EXPECT_EQ(editor.getConstrainer()->getFixedAspectRatio(), 0.0);
     editor.setSize(forced.x, forced.y);
