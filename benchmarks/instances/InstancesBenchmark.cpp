@@ -5,6 +5,8 @@
 //   host's graph runs them, against the sum of their single costs (instances share nothing, so the only
 //   extra cost of many is the caches they share);
 // - the threads and memory each instance adds, per mode.
+// --mix Z,N,L runs another mix (counts of Zero Latency, Natural and Linear Phase instances), to see which
+// mode's memory traffic an excess comes from as the session grows.
 // Pin it to one core: taskset -c 1 build/benchmarks/instances/kelvo-instances-bench
 #include "../PinkNoise.h"
 #include "../ProcessorCurve.h"
@@ -13,6 +15,7 @@
 
 #include <malloc.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,13 +28,6 @@ namespace
 {
 constexpr double kRate = 48000.0;
 
-struct Options
-{
-    double seconds = 10.0;
-    int block = 64;
-    int repeats = 3;
-};
-
 struct ModeGroup
 {
     const char* name;
@@ -39,7 +35,14 @@ struct ModeGroup
     int count;
 };
 
-constexpr ModeGroup kGroups[] = {{"Zero Latency", 0, 48}, {"Natural Phase", 1, 12}, {"Linear Phase", 2, 4}};
+struct Options
+{
+    double seconds = 10.0;
+    int block = 64;
+    int repeats = 3;
+    std::array<ModeGroup, 3> groups{
+        {{"Zero Latency", 0, 48}, {"Natural Phase", 1, 12}, {"Linear Phase", 2, 4}}};
+};
 
 // What the process holds: heap in use (mmap'ed blocks included), resident memory and threads.
 struct Footprint
@@ -104,7 +107,7 @@ int usage(const char* problem)
 {
     std::fprintf(stderr,
                  "kelvo-instances-bench: error: %s\n"
-                 "usage: kelvo-instances-bench [--seconds S] [--block N] [--repeats N]\n",
+                 "usage: kelvo-instances-bench [--seconds S] [--block N] [--repeats N] [--mix Z,N,L]\n",
                  problem);
     return 2;
 }
@@ -126,44 +129,57 @@ int main(int argc, char** argv)
             options.block = value.getIntValue();
         else if (arg == "--repeats")
             options.repeats = value.getIntValue();
+        else if (arg == "--mix")
+        {
+            const auto counts = juce::StringArray::fromTokens(value, ",", "");
+            if (counts.size() != 3 || !value.containsOnly("0123456789,"))
+                return usage("--mix takes three counts: Zero Latency, Natural Phase, Linear Phase");
+            for (int g = 0; g < 3; ++g)
+                options.groups[(size_t)g].count = counts[g].getIntValue();
+        }
         else
             return usage("unknown option");
     }
-    if (options.seconds < 0.5 || options.block < 16 || options.block > 8192 || options.repeats < 1)
+    int total = 0;
+    for (const auto& g : options.groups)
+        total += g.count;
+    if (options.seconds < 0.5 || options.block < 16 || options.block > 8192 || options.repeats < 1 ||
+        total < 1 || total > 1024)
         return usage("option value out of range");
+    const auto& groups = options.groups;
 
     const auto signal = pinkNoise((int)(options.seconds * kRate));
 
     // Instances are made one mode at a time, so each mode's memory and threads are what its own
     // instances added. The first one of each mode is also timed alone.
     std::vector<Instance> all;
-    all.reserve(64);
+    all.reserve((size_t)total);
     struct GroupFigures
     {
         double heapPerInstance = 0, residentPerInstance = 0, threadsPerInstance = 0, single = 0, inTurn = 0;
         std::vector<Instance*> members;
     };
-    std::vector<GroupFigures> figures(std::size(kGroups));
-    for (size_t g = 0; g < std::size(kGroups); ++g)
+    std::vector<GroupFigures> figures(std::size(groups));
+    for (size_t g = 0; g < std::size(groups); ++g)
     {
         const auto before = Footprint::now();
-        for (int i = 0; i < kGroups[g].count; ++i)
+        for (int i = 0; i < groups[g].count; ++i)
         {
             Instance in;
-            in.processor = makeInstance(kGroups[g].procMode, options.block);
+            in.processor = makeInstance(groups[g].procMode, options.block);
             in.buffer.setSize(juce::jmax(2, in.processor->getTotalNumInputChannels()), options.block);
             all.push_back(std::move(in));
         }
         // Let the designer threads start and settle before they are counted.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const auto after = Footprint::now();
-        const double n = kGroups[g].count;
+        const double n = juce::jmax(1, groups[g].count);
         figures[g].heapPerInstance = (after.heapBytes - before.heapBytes) / n;
         figures[g].residentPerInstance = (after.residentBytes - before.residentBytes) / n;
         figures[g].threadsPerInstance = (after.threads - before.threads) / n;
     }
-    for (size_t g = 0, next = 0; g < std::size(kGroups); next += (size_t)kGroups[g++].count)
-        for (int i = 0; i < kGroups[g].count; ++i)
+    for (size_t g = 0, next = 0; g < std::size(groups); next += (size_t)groups[g++].count)
+        for (int i = 0; i < groups[g].count; ++i)
             figures[g].members.push_back(&all[next + (size_t)i]);
 
     std::vector<Instance*> everyone;
@@ -182,6 +198,8 @@ int main(int argc, char** argv)
     {
         for (auto& f : figures)
         {
+            if (f.members.empty())
+                continue;
             std::vector<Instance*> one{f.members.front()};
             const double t = runInTurn(one, signal, options.block);
             f.single = r == 0 ? t : juce::jmin(f.single, t);
@@ -194,24 +212,28 @@ int main(int argc, char** argv)
     }
 
     const double blockSeconds = options.block / kRate;
-    std::printf("64 instances (48 Zero Latency, 12 Natural Phase, 4 Linear Phase), 24 Bells, stereo pink noise\n"
-                "%.0f s at 48 kHz in %d-sample blocks; best of %d.\n\n",
-                options.seconds, options.block, options.repeats);
+    std::printf(
+        "%d instances (%d Zero Latency, %d Natural Phase, %d Linear Phase), 24 Bells, stereo pink noise\n"
+        "%.0f s at 48 kHz in %d-sample blocks; best of %d.\n\n",
+        total, groups[0].count, groups[1].count, groups[2].count, options.seconds, options.block,
+        options.repeats);
     std::printf("%-14s %9s %13s %13s %17s %15s %20s\n", "Mode", "instances", "threads each", "heap MB each",
                 "resident MB each", "alone us/block", "in turn, % of sum");
     double sum = 0;
-    for (size_t g = 0; g < std::size(kGroups); ++g)
+    for (size_t g = 0; g < std::size(groups); ++g)
     {
         const auto& f = figures[g];
-        sum += kGroups[g].count * f.single;
-        std::printf("%-14s %9d %13.2f %13.2f %17.2f %15.3f %20.1f\n", kGroups[g].name, kGroups[g].count,
+        if (f.members.empty())
+            continue;
+        sum += groups[g].count * f.single;
+        std::printf("%-14s %9d %13.2f %13.2f %17.2f %15.3f %20.1f\n", groups[g].name, groups[g].count,
                     f.threadsPerInstance, f.heapPerInstance / 1048576.0, f.residentPerInstance / 1048576.0,
-                    f.single * 1e6, 100.0 * f.inTurn / (kGroups[g].count * f.single));
+                    f.single * 1e6, 100.0 * f.inTurn / (groups[g].count * f.single));
     }
-    std::printf("\nAll 64 in turn: %.1f us per block; sum of their costs alone: %.1f us per block; "
+    std::printf("\nAll %d in turn: %.1f us per block; sum of their costs alone: %.1f us per block; "
                 "%.1f %% of the sum (target: within 10 %%).\n",
-                together * 1e6, sum * 1e6, 100.0 * together / sum);
-    std::printf("One core's load for the 64 in real time: %.1f %% (a block lasts %.0f us).\n",
+                total, together * 1e6, sum * 1e6, 100.0 * together / sum);
+    std::printf("One core's load for the %d in real time: %.1f %% (a block lasts %.0f us).\n", total,
                 100.0 * together / blockSeconds, blockSeconds * 1e6);
     return 0;
 }

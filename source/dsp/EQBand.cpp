@@ -113,12 +113,17 @@ void EQBand::prepare(double newSampleRate, int newNumChannels) noexcept
 
     buildCascade();
     dirty = false;
+    noteEdit();
 }
 
 //==============================================================================
 void EQBand::setEnabled(bool shouldBeEnabled) noexcept
 {
-    enabled.store(shouldBeEnabled, std::memory_order_relaxed);
+    if (shouldBeEnabled != enabled.load(std::memory_order_relaxed))
+    {
+        enabled.store(shouldBeEnabled, std::memory_order_relaxed);
+        noteEdit();
+    }
 }
 
 void EQBand::setType(int newType) noexcept
@@ -127,6 +132,7 @@ void EQBand::setType(int newType) noexcept
     {
         type.store(newType, std::memory_order_relaxed);
         dirty = true;
+        noteEdit();
     }
 }
 
@@ -136,6 +142,7 @@ void EQBand::setTargetFrequency(float hz) noexcept
     {
         targetFreq.store(hz, std::memory_order_relaxed);
         dirty = true;
+        noteEdit();
     }
 }
 
@@ -145,6 +152,7 @@ void EQBand::setTargetGain(float dB) noexcept
     {
         targetGain.store(dB, std::memory_order_relaxed);
         dirty = true;
+        noteEdit();
     }
 }
 
@@ -154,6 +162,7 @@ void EQBand::setTargetQ(float newQ) noexcept
     {
         targetQ.store(newQ, std::memory_order_relaxed);
         dirty = true;
+        noteEdit();
     }
 }
 
@@ -163,12 +172,18 @@ void EQBand::setSlope(int dbPerOctave) noexcept
     {
         slope = dbPerOctave;
         dirty = true;
+        noteEdit();
     }
 }
 
 void EQBand::setChannelMode(int newMode) noexcept
 {
-    channelMode.store(std::clamp(newMode, 0, 4), std::memory_order_relaxed);
+    const int mode = std::clamp(newMode, 0, 4);
+    if (mode != channelMode.load(std::memory_order_relaxed))
+    {
+        channelMode.store(mode, std::memory_order_relaxed);
+        noteEdit();
+    }
 }
 
 void EQBand::setDynamicOn(bool shouldBeOn) noexcept
@@ -177,6 +192,7 @@ void EQBand::setDynamicOn(bool shouldBeOn) noexcept
     {
         dynOn.store(shouldBeOn, std::memory_order_relaxed);
         dirty = true;
+        noteEdit();
     }
 }
 
@@ -228,6 +244,7 @@ bool EQBand::snapToTargets() noexcept
     gain = tg;
     q = tq;
     dirty = true;
+    noteEdit();
     return true;
 }
 
@@ -454,6 +471,7 @@ void EQBand::showDynamicGain(float dB) noexcept
     dynGain = dB;
     publishedDynGain.store(dB);
     dirty = true;
+    noteEdit();
 }
 
 void EQBand::processDynamics(const float* source, int numSamples) noexcept

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <complex>
+#include <cstdint>
 
 /**
     One second-order section in transposed direct form II, with filter memory for two
@@ -83,6 +84,11 @@ public:
         carry over, the filter memory is cleared and the cascade is rebuilt. */
     void prepare(double newSampleRate, int newNumChannels) noexcept;
 
+    /** The owner's count of edits: every change that can alter the band's sections, their filter
+        memory or its place in the chain bumps it, so an owner whose count has not moved knows the band
+        is as it left it without reading it. Null (the default) counts nothing. */
+    void countEditsIn(std::atomic<std::uint32_t>* counter) noexcept { edits = counter; }
+
     //==============================================================================
     // Settings. Each setter marks the band dirty exactly when the cascade depends on the
     // value and it changed (floats compared exactly, so a NaN always counts as changed).
@@ -102,7 +108,11 @@ public:
     /** Both envelope coefficients from the current attack and release times (floors 0.1 ms and 1 ms). */
     void updateEnvelopeCoefficients() noexcept;
 
-    void markDirty() noexcept { dirty = true; }
+    void markDirty() noexcept
+    {
+        dirty = true;
+        noteEdit();
+    }
     void clearDirty() noexcept { dirty = false; }
     bool isDirty() const noexcept { return dirty; }
 
@@ -128,7 +138,8 @@ public:
     SharedCascade::Snapshot getResponseCoefficients() const noexcept;
 
     /** Complex response of a coefficient set at a frequency in Hz: what getResponseAt() computes. */
-    static std::complex<double> responseOf(const SharedCascade::Snapshot& coefficients, double frequency) noexcept;
+    static std::complex<double> responseOf(const SharedCascade::Snapshot& coefficients,
+                                           double frequency) noexcept;
 
     //==============================================================================
     /** For a band that is only drawn, never run: takes the dynamic gain another band (the one the audio
@@ -182,6 +193,11 @@ private:
     void designDetector() noexcept;
     double designFrequency(double hz) const noexcept;
     void publishCascade() noexcept;
+    void noteEdit() noexcept
+    {
+        if (edits != nullptr)
+            edits->fetch_add(1, std::memory_order_relaxed);
+    }
 
     // What every block reads of a band comes first, in one cache line, followed by the first section: a
     // session runs many instances, and each one's bands have left the cache by its next block.
@@ -213,4 +229,5 @@ private:
     std::atomic<float> publishedDynGain{0.0f};
 
     SharedCascade shared;
+    std::atomic<std::uint32_t>* edits = nullptr;
 };

@@ -12,6 +12,9 @@ constexpr double kBypassFadeSeconds = 0.01;
 
 EQProcessor::EQProcessor()
 {
+    for (auto& band : bands)
+        band.countEditsIn(&bandEdits);
+
     // Usable before the first prepare(): small scratch, and longer blocks are cut to fit.
     detectorSignal.assign(kMinScratch, 0.0f);
     midSignal.assign(kMinScratch, 0.0f);
@@ -47,13 +50,25 @@ void EQProcessor::prepare(double newSampleRate, int newNumChannels, int maxBlock
     bypassDry.setSize(2, capacity);
     soloDry.clear();
     bypassDry.clear();
+    // The bands' memory was just cleared: the chain's copy of it is dropped, not handed back.
     cascade.prepare(capacity);
+    chainStale = true;
+    bandsAtRest = false;
 
     bypassMix = isBypassed() ? 1.0f : 0.0f;
 }
 
-void EQProcessor::updateAllCoefficients(int numSamples) noexcept
+void EQProcessor::setReferenceCascade(bool shouldUseReference) noexcept
 {
+    // The reference loop filters with the bands' own memory, so the chain hands it back first.
+    cascade.clear();
+    chainStale = true;
+    referenceCascade = shouldUseReference;
+}
+
+bool EQProcessor::updateAllCoefficients(int numSamples) noexcept
+{
+    bool rebuilt = false;
     for (auto& band : bands)
     {
         if (numSamples >= 1)
@@ -63,8 +78,31 @@ void EQProcessor::updateAllCoefficients(int numSamples) noexcept
         {
             band.buildCascade();
             band.clearDirty();
+            rebuilt = true;
         }
     }
+    chainStale = chainStale || rebuilt;
+    return rebuilt;
+}
+
+void EQProcessor::refreshBands(int numSamples) noexcept
+{
+    // An edit since the last block may have changed any band: glide and rebuild them all.
+    const auto edits = bandEdits.load(std::memory_order_relaxed);
+    if (edits != seenEdits)
+    {
+        seenEdits = edits;
+        bandsAtRest = false;
+        chainStale = true;
+    }
+    if (bandsAtRest)
+        return;
+
+    const bool moved = updateAllCoefficients(numSamples);
+    dynamicActive = anyDynamicBand();
+    soloing = anySolo();
+    // No band moved this block and no detector moves one: the next ticks would change nothing.
+    bandsAtRest = !moved && !dynamicActive;
 }
 
 //==============================================================================
@@ -92,7 +130,7 @@ void EQProcessor::processPiece(const Block& b, bool sidechainAvailable) noexcept
 {
     const int n = b.numSamples;
 
-    updateAllCoefficients(n);
+    refreshBands(n);
 
     const bool bypassOn = isBypassed();
     const float targetMix = bypassOn ? 1.0f : 0.0f;
@@ -118,26 +156,24 @@ void EQProcessor::processPiece(const Block& b, bool sidechainAvailable) noexcept
     if (autoGain)
         inputPower = blockCoeff * inputPower + (1.0 - blockCoeff) * meanSquare(b);
 
-    if (anyDynamicBand())
+    if (dynamicActive)
     {
         runDynamics(b, sidechainAvailable);
         updateAllCoefficients(0);
     }
 
-    const bool soloActive = anySolo();
-
-    if (soloActive)
+    if (soloing)
         for (int ch = 0; ch < b.filtered; ++ch)
             soloDry.copyFrom(ch, 0, b.channels[ch] + b.start, n);
 
-    runBands(b, soloActive);
+    runBands(b, soloing);
 
     // Soloing plays what the soloed bands add or remove, not the bands' full output.
-    if (soloActive)
+    if (soloing)
         for (int ch = 0; ch < b.filtered; ++ch)
             juce::FloatVectorOperations::subtract(b.channels[ch] + b.start, soloDry.getReadPointer(ch), n);
 
-    if (autoGain && !soloActive)
+    if (autoGain && !soloing)
     {
         outputPower = blockCoeff * outputPower + (1.0 - blockCoeff) * meanSquare(b);
 
@@ -229,19 +265,18 @@ void EQProcessor::runBands(const Block& b, bool soloActive) noexcept
         return;
     }
 
-    // Consecutive bands that filter the left/right pair run as one chain, and so do consecutive
-    // mid/side bands; the chain is flushed wherever the pair changes, which keeps the bands' order.
-    float* l = b.channels[0] + b.start;
-    float* r = b.filtered > 1 ? b.channels[1] + b.start : nullptr;
-    bool chainIsMidSide = false;
+    if (chainStale || b.filtered != chainFiltered)
+        rebuildChain(b, soloActive);
+    cascade.process(b.channels[0] + b.start, b.filtered > 1 ? b.channels[1] + b.start : nullptr,
+                    b.numSamples);
+}
 
-    auto flush = [&]
-    {
-        if (chainIsMidSide)
-            cascade.processMidSide(l, r, b.numSamples);
-        else
-            cascade.processStereo(l, r, b.numSamples);
-    };
+void EQProcessor::rebuildChain(const Block& b, bool soloActive) noexcept
+{
+    // Consecutive bands that filter the left/right pair make one run, and so do consecutive
+    // mid/side bands; a run ends wherever the pair changes, which keeps the bands' order.
+    cascade.clear();
+    bool runIsMidSide = false;
 
     for (int i = 0; i < numBands; ++i)
     {
@@ -254,21 +289,24 @@ void EQProcessor::runBands(const Block& b, bool soloActive) noexcept
         const bool midSide = mode == EQBand::mid || mode == EQBand::side;
 
         // The lane is the state index: left, mid and mono use state 0; right and side state 1.
-        const bool lane0 = 0 < states && (mode == EQBand::stereo || mode == EQBand::left || mode == EQBand::mid);
+        const bool lane0 =
+            0 < states && (mode == EQBand::stereo || mode == EQBand::left || mode == EQBand::mid);
         const bool lane1 = 1 < states && b.filtered > 1 &&
                            (mode == EQBand::stereo || mode == EQBand::right || mode == EQBand::side);
 
-        if (midSide != chainIsMidSide)
+        if (midSide != runIsMidSide)
         {
-            flush();
-            chainIsMidSide = midSide;
+            cascade.endRun(runIsMidSide);
+            runIsMidSide = midSide;
         }
 
         for (int k = 0; k < band.getNumSections(); ++k)
             cascade.add(band.getSection(k), lane0, lane1);
     }
 
-    flush();
+    cascade.endRun(runIsMidSide);
+    chainStale = false;
+    chainFiltered = b.filtered;
 }
 
 void EQProcessor::runBandsReference(const Block& b, bool soloActive) noexcept

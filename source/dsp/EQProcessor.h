@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <complex>
+#include <cstdint>
 #include <vector>
 
 /**
@@ -37,8 +38,9 @@ public:
         prepared size is processed in prepared-size pieces. */
     void process(juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** Glides every band by numSamples (when at least 1) and rebuilds the dirty ones. */
-    void updateAllCoefficients(int numSamples) noexcept;
+    /** Glides every band by numSamples (when at least 1) and rebuilds the dirty ones. Returns true
+        when any band was rebuilt. */
+    bool updateAllCoefficients(int numSamples) noexcept;
 
     /** Composite linear magnitude of the audible bands (the soloed ones while any solo is
         set); 1 while bypassed. Channel modes are ignored. Safe from any thread. */
@@ -63,9 +65,16 @@ public:
 
     void setSolo(int band, bool shouldBeSoloed) noexcept
     {
+        if (shouldBeSoloed == soloFlags[band].load(std::memory_order_relaxed))
+            return;
         soloFlags[band].store(shouldBeSoloed, std::memory_order_relaxed);
+        bandEdits.fetch_add(1, std::memory_order_relaxed);
     }
     bool isSolo(int band) const noexcept { return soloFlags[band].load(std::memory_order_relaxed); }
+
+    /** Moves whenever a band or solo setting changes (see EQBand::countEditsIn): a caller that saw the
+        same count before knows the bands are as it left them. */
+    std::uint32_t getEditCount() const noexcept { return bandEdits.load(std::memory_order_relaxed); }
 
     void setExternalSidechain(int band, bool useSidechain) noexcept { extScFlags[band] = useSidechain; }
     bool isExternalSidechain(int band) const noexcept { return extScFlags[band]; }
@@ -84,7 +93,7 @@ public:
 
     /** Runs the bands with the plain one-section-at-a-time loop instead of the vector cascade: the
         reference the fast path is checked against. Not for the audio thread's steady state. */
-    void setReferenceCascade(bool shouldUseReference) noexcept { referenceCascade = shouldUseReference; }
+    void setReferenceCascade(bool shouldUseReference) noexcept;
 
     /** 1 for the global "Mid/Side" channel mode, else 0. Kept for the owner; no stage reads it. */
     void setMidSideFlag(int flag) noexcept { midSideFlag = flag; }
@@ -112,7 +121,9 @@ private:
 
     void processPiece(const Block& b, bool sidechainAvailable) noexcept;
     void runDynamics(const Block& b, bool sidechainAvailable) noexcept;
+    void refreshBands(int numSamples) noexcept;
     void runBands(const Block& b, bool soloActive) noexcept;
+    void rebuildChain(const Block& b, bool soloActive) noexcept;
     void runBandsReference(const Block& b, bool soloActive) noexcept;
     void runMidSideBand(EQBand& band, int state, const Block& b) noexcept;
     bool isAudible(int band, bool soloActive) const noexcept;
@@ -145,6 +156,17 @@ private:
     int capacity = 0;
     StereoCascade cascade;
     bool referenceCascade = false;
+
+    // What lets a block leave the bands alone: every band edit bumps the count (EQBand::countEditsIn).
+    // While it stands still and the last refresh found no band moving and none dynamic, the bands are
+    // exactly as that refresh left them, and the chain built from them still holds.
+    std::atomic<std::uint32_t> bandEdits{0};
+    std::uint32_t seenEdits = 0;
+    bool bandsAtRest = false;
+    bool chainStale = true; // the chain no longer matches the bands' sections
+    int chainFiltered = 0;  // the channel count the chain was built for
+    bool dynamicActive = false;
+    bool soloing = false;
 
     JUCE_DECLARE_NON_COPYABLE(EQProcessor)
 };

@@ -15,7 +15,7 @@ void StereoCascade::prepare(int maxBlockSamples)
 {
     capacity = std::max(1, maxBlockSamples);
     frames.assign((size_t)capacity * 2, 0.0);
-    count = 0;
+    discard();
 }
 
 void StereoCascade::add(Biquad& section, bool lane0, bool lane1) noexcept
@@ -43,10 +43,16 @@ void StereoCascade::add(Biquad& section, bool lane0, bool lane1) noexcept
     ++count;
 }
 
-void StereoCascade::run(int numSamples) noexcept
+void StereoCascade::endRun(bool midSide) noexcept
 {
-    runKernel(sections.data(), count, frames.data(), numSamples);
+    if (count == runStart || numRuns >= maxRuns)
+        return;
+    runs[(size_t)numRuns++] = {runStart, count, midSide};
+    runStart = count;
+}
 
+void StereoCascade::clear() noexcept
+{
     for (int k = 0; k < count; ++k)
     {
         const auto& b = bindings[(size_t)k];
@@ -58,30 +64,46 @@ void StereoCascade::run(int numSamples) noexcept
                 b.section->s2[l] = src.s2[l];
             }
     }
+    discard();
+}
 
+void StereoCascade::discard() noexcept
+{
     count = 0;
+    runStart = 0;
+    numRuns = 0;
+}
+
+void StereoCascade::process(float* left, float* right, int numSamples) noexcept
+{
+    for (int r = 0; r < numRuns; ++r)
+    {
+        const auto& run = runs[(size_t)r];
+        if (run.midSide)
+            runMidSide(run, left, right, numSamples);
+        else
+            runStereo(run, left, right, numSamples);
+    }
 }
 
 template <typename Encode, typename Decode>
-void StereoCascade::runOver(int numSamples, Encode&& encode, Decode&& decode) noexcept
+void StereoCascade::runOver(const Run& run, int numSamples, Encode&& encode, Decode&& decode) noexcept
 {
     const int n = std::min(numSamples, capacity);
-    if (count > 0 && n > 0)
-    {
-        double* f = frames.data();
-        for (int i = 0; i < n; ++i)
-            encode(i, f + 2 * i);
-        run(n);
-        for (int i = 0; i < n; ++i)
-            decode(i, f + 2 * i);
-    }
-    count = 0;
+    if (n <= 0)
+        return;
+    double* f = frames.data();
+    for (int i = 0; i < n; ++i)
+        encode(i, f + 2 * i);
+    runKernel(sections.data() + run.begin, run.end - run.begin, f, n);
+    for (int i = 0; i < n; ++i)
+        decode(i, f + 2 * i);
 }
 
-void StereoCascade::processStereo(float* left, float* right, int numSamples) noexcept
+void StereoCascade::runStereo(const Run& run, float* left, float* right, int numSamples) noexcept
 {
     runOver(
-        numSamples,
+        run, numSamples,
         [&](int i, double* frame)
         {
             frame[0] = left[i];
@@ -95,11 +117,11 @@ void StereoCascade::processStereo(float* left, float* right, int numSamples) noe
         });
 }
 
-void StereoCascade::processMidSide(float* left, float* right, int numSamples) noexcept
+void StereoCascade::runMidSide(const Run& run, float* left, float* right, int numSamples) noexcept
 {
     // The encoding rounds to float like the samples of the plain path do.
     runOver(
-        numSamples,
+        run, numSamples,
         [&](int i, double* frame)
         {
             frame[0] = (left[i] + right[i]) * 0.5f;

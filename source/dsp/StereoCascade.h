@@ -3,6 +3,7 @@
 #include "dsp/EQBand.h"
 #include "dsp/EngineTables.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,11 +28,17 @@ struct alignas(16) LaneSection
     the sections in a group (and of the two channels) overlap, and the instruction set is picked at
     run time (FMA where the CPU has it).
 
-    Use per block: add() the sections of consecutive bands that share a channel pair, then
-    processStereo() or processMidSide(), which filters, writes the filter memory back into the bands'
-    sections and empties the chain for the next run. A section is skipped when it is an exact
-    identity on every lane it filters: numerator equal to denominator and no filter memory, which is
-    what every flat band is.
+    The chain is built once and then runs block after block: add() the sections of consecutive bands
+    that share a channel pair, closing each such run with endRun() (left/right or mid/side), and
+    process() every block. While it runs, the chain holds the sections' filter memory itself, so a
+    block reads only the chain's own compact copy and not the bands; a session of many instances
+    then touches a few kilobytes per instance and block. clear() hands the memory back to the bands'
+    sections and empties the chain, for a rebuild after the bands changed; discard() empties it
+    without handing anything back, after the bands' memory was reset.
+
+    A section is skipped when it is an exact identity on every lane it filters: numerator equal to
+    denominator and no filter memory, which is what every flat band is. Such a section keeps no
+    memory while it stays an identity, so skipping it for as long as the chain stands is exact.
 
     prepare() allocates; nothing else does.
 */
@@ -39,22 +46,30 @@ class StereoCascade
 {
 public:
     static constexpr int maxChainSections = kNumBands * EQBand::maxSections;
+    static constexpr int maxRuns = kNumBands;
 
-    /** Sizes the scratch for blocks of at most maxBlockSamples. */
+    /** Sizes the scratch for blocks of at most maxBlockSamples and discards the chain. */
     void prepare(int maxBlockSamples);
 
-    /** Adds a section to the chain, filtering the lanes that are set; a lane that is not set passes
-        through untouched and its filter memory in the section is left alone. */
+    /** Adds a section to the run being built, filtering the lanes that are set; a lane that is not
+        set passes through untouched and its filter memory in the section is left alone. */
     void add(Biquad& section, bool lane0, bool lane1) noexcept;
 
+    /** Closes the sections added since the last run into one run over left/right (lane 0 = left,
+        lane 1 = right) or mid/side (lane 0 = mid = (L + R) / 2, lane 1 = side = (L - R) / 2). */
+    void endRun(bool midSide) noexcept;
+
+    /** Runs every closed run in order over left and right (right may be null for one channel), in
+        place. The filter memory stays in the chain. */
+    void process(float* left, float* right, int numSamples) noexcept;
+
+    /** Writes the chain's filter memory back into the bound sections and empties the chain. */
+    void clear() noexcept;
+
+    /** Empties the chain without writing anything back. */
+    void discard() noexcept;
+
     bool isEmpty() const noexcept { return count == 0; }
-
-    /** Filters left (lane 0) and right (lane 1, may be null for one channel) in place. */
-    void processStereo(float* left, float* right, int numSamples) noexcept;
-
-    /** Encodes mid = (L + R) / 2 and side = (L - R) / 2, filters mid on lane 0 and side on lane 1,
-        and decodes back into left and right. */
-    void processMidSide(float* left, float* right, int numSamples) noexcept;
 
     //==============================================================================
     /** Runs sections in series over interleaved frames (lane 0, lane 1, lane 0, ...) in place, on the
@@ -73,14 +88,25 @@ private:
         bool lane[2];
     };
 
-    void run(int numSamples) noexcept;
-    /** Fills the frames from the block, runs the chain and writes the frames back; empties the chain. */
-    template <typename Encode, typename Decode>
-    void runOver(int numSamples, Encode&& encode, Decode&& decode) noexcept;
+    struct Run
+    {
+        int begin, end;
+        bool midSide;
+    };
 
+    void runStereo(const Run& run, float* left, float* right, int numSamples) noexcept;
+    void runMidSide(const Run& run, float* left, float* right, int numSamples) noexcept;
+    /** Fills the frames from the block, runs the run's sections and writes the frames back. */
+    template <typename Encode, typename Decode>
+    void runOver(const Run& run, int numSamples, Encode&& encode, Decode&& decode) noexcept;
+
+    // The sections first: they are what every block reads.
     std::vector<LaneSection> sections = std::vector<LaneSection>((size_t)maxChainSections);
-    std::vector<Binding> bindings = std::vector<Binding>((size_t)maxChainSections);
     std::vector<double> frames;
-    int count = 0;
+    int count = 0;    // sections in the chain
+    int runStart = 0; // first section of the run being built
+    int numRuns = 0;
     int capacity = 0;
+    std::array<Run, maxRuns> runs{};
+    std::vector<Binding> bindings = std::vector<Binding>((size_t)maxChainSections);
 };

@@ -222,6 +222,8 @@ bool KelvoEQAudioProcessor::updatePhaseFixSettings() noexcept
 void KelvoEQAudioProcessor::syncParametersToEngine() noexcept
 {
     applyParameters(eq);
+    phaseFixOn = isOn(globalParams[kPhaseFix]);
+    polarityFlip = (int)globalParams[kPolFlip]->load();
 }
 
 void KelvoEQAudioProcessor::applyParameters(EQProcessor& target) const noexcept
@@ -380,7 +382,7 @@ void KelvoEQAudioProcessor::processLocked(juce::AudioBuffer<float>& buffer)
 
     processMainView(main, sidechain);
 
-    polarity.process(main, (int)globalParams[kPolFlip]->load(), getSampleRate());
+    polarity.process(main, polarityFlip, getSampleRate());
 
     if (editorOpen)
         runOutputTaps(main);
@@ -493,7 +495,7 @@ bool KelvoEQAudioProcessor::anyBandGliding() const noexcept
 void KelvoEQAudioProcessor::processZeroLatency(juce::AudioBuffer<float>& main,
                                                const juce::AudioBuffer<float>* sidechain, bool offline)
 {
-    const bool correct = isOn(globalParams[kPhaseFix]);
+    const bool correct = phaseFixOn;
     if (correct)
         handOverPhaseFix(offline);
 
@@ -572,8 +574,13 @@ void KelvoEQAudioProcessor::applyTrim(juce::AudioBuffer<float>& main, float dB) 
 
 void KelvoEQAudioProcessor::processFir(juce::AudioBuffer<float>& main, bool offline)
 {
-    // No glide here: the kernel is designed from the exact settings.
-    snapBandsToTargets();
+    // No glide here: the kernel is designed from the exact settings. Bands nobody edited since the
+    // last snap are still on them, and a large session is spared reading all 24 every block.
+    if (eq.getEditCount() != snappedEdits)
+    {
+        snapBandsToTargets();
+        snappedEdits = eq.getEditCount();
+    }
 
     if (responseChanged() && phaseProcessor.getFirMode() != PhaseProcessor::none)
     {
@@ -583,16 +590,17 @@ void KelvoEQAudioProcessor::processFir(juce::AudioBuffer<float>& main, bool offl
             phaseProcessor.requestRebuild();
     }
 
-    if (isOn(globalParams[kBypass]))
+    // The engine holds bypass and trims as of this block's sync.
+    if (eq.isBypassed())
         return;
 
-    applyTrim(main, globalParams[kInGain]->load());
+    applyTrim(main, eq.getInputGain());
 
     atProcessingRate(main, [&](juce::AudioBuffer<float>& piece, int, int) {
         phaseProcessor.process(piece.getArrayOfWritePointers(), piece.getNumChannels(), piece.getNumSamples(), offline);
     });
 
-    applyTrim(main, globalParams[kOutGain]->load());
+    applyTrim(main, eq.getOutputGain());
 }
 
 void KelvoEQAudioProcessor::runOutputTaps(juce::AudioBuffer<float>& main)

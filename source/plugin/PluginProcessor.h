@@ -187,6 +187,11 @@ private:
     std::uint32_t syncedChanges = ~0u; // the count the engine was last synced at
     std::uint32_t hashedChanges = ~0u; // the count responseHash was computed at
     std::uint64_t responseHash = 0;
+    std::uint32_t snappedEdits = ~0u; // the engine's edit count when the FIR modes last snapped its bands
+    // The two switches every Zero Latency block reads, as of the last sync: read here, they cost no
+    // trip to the parameter objects, which a large session no longer holds in cache.
+    bool phaseFixOn = false;
+    int polarityFlip = 0;
     // Offline blocks install kernels in place and real-time ones take them from the designers; a
     // switch between the two designs afresh so neither path runs on the other's stale kernel.
     bool lastBlockOffline = false;

@@ -56,12 +56,13 @@ juce::AudioBuffer<float> testSignal(int channels, int length, unsigned seed)
     return x;
 }
 
-// Runs the same input through a fast and a reference engine built by setUp, in blocks of the given
-// sizes (cycled), calling between(blockIndex, engine) before each block on both. Returns the largest
-// output difference.
+// Runs the same input through a fast and a reference engine built by setUp (and then referenceOnly on
+// the reference), in blocks of the given sizes (cycled), calling between(blockIndex, engine) before each
+// block on both. Returns the largest output difference.
 float largestDifference(const std::function<void(EQProcessor&)>& setUp, int engineChannels, int bufferChannels,
                         const std::vector<int>& blockSizes, int length,
-                        const std::function<void(int, EQProcessor&)>& between = {})
+                        const std::function<void(int, EQProcessor&)>& between = {},
+                        const std::function<void(EQProcessor&)>& referenceOnly = {})
 {
     auto fast = std::make_unique<EQProcessor>();
     auto reference = std::make_unique<EQProcessor>();
@@ -70,6 +71,8 @@ float largestDifference(const std::function<void(EQProcessor&)>& setUp, int engi
     for (auto* eq : {fast.get(), reference.get()})
     {
         setUp(*eq);
+        if (eq == reference.get() && referenceOnly)
+            referenceOnly(*eq);
         eq->prepare(kFs, engineChannels, maxBlock);
     }
 
@@ -213,6 +216,44 @@ TEST(StereoCascade, MatchesThePlainCascadeWhileSettingsChange)
         {
             for (const auto& sizes : {std::vector<int>{1, 17, 256}, {64}, {4096, 3, 1000}, {333}})
                 EXPECT_LT(largestDifference(setUp, 2, 2, sizes, 40 * 600, events), kTolerance);
+        });
+}
+
+TEST(StereoCascade, EditsAfterTheBandsCameToRestAreHeard)
+{
+    // Without dynamics the bands come to rest after a glide, and a block at rest neither reads the bands
+    // nor rebuilds the chain; every kind of edit after such a rest must still reach the output, and the
+    // filter memory the chain kept must go on where it left off. The reference never rests: one band is
+    // dynamic at ratio 1, which moves no gain but keeps it reading and rebuilding every band every block.
+    const auto mixed = everyTypeAndSlope().back();
+    const auto setUp = [&](EQProcessor& eq) { configure(eq, mixed); };
+    const auto neverAtRest = [](EQProcessor& eq)
+    {
+        eq.getBand(23).setDynamicOn(true);
+        eq.getBand(23).setDynamicRatio(1.0f);
+    };
+
+    // An edit every 60 blocks: at least 15 000 samples, several times what a glide takes to arrive.
+    const auto events = [](int block, EQProcessor& eq)
+    {
+        switch (block)
+        {
+        case 60: eq.getBand(1).setTargetGain(-12.0f); eq.getBand(3).setTargetFrequency(300.0f); break;
+        case 120: eq.getBand(5).setEnabled(false); eq.getBand(7).setSlope(48); break;
+        case 180: eq.setSolo(4, true); break;
+        case 240: eq.setSolo(4, false); eq.getBand(6).setChannelMode(EQBand::side); break;
+        case 300: eq.getBand(11).setType(EQBand::tiltShelf); eq.getBand(5).setEnabled(true); break;
+        case 360: eq.setBypass(true); break;
+        case 420: eq.setBypass(false); eq.getBand(2).setTargetQ(6.0f); break;
+        default: break;
+        }
+    };
+
+    onEveryVectorTarget(
+        [&]
+        {
+            for (const auto& sizes : {std::vector<int>{256}, {512, 300}})
+                EXPECT_LT(largestDifference(setUp, 2, 2, sizes, 480 * 256, events, neverAtRest), kTolerance);
         });
 }
 
