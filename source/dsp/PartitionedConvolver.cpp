@@ -288,7 +288,9 @@ void PartitionedConvolver::process(float* const* channels, int numChannels, int 
     if (! fft.isPrepared() || numChannels < 1 || numSamples < 1)
         return;
 
-    if (takePublished && previous < 0)
+    // A plain load first: in steady playback the mailbox is empty, and a locked exchange every block
+    // would cost more than the look.
+    if (takePublished && previous < 0 && mailbox.load(std::memory_order_relaxed) >= 0)
     {
         const int slot = mailbox.exchange(-1, std::memory_order_acq_rel);
         if (slot >= 0)
