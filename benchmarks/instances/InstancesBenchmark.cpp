@@ -80,6 +80,7 @@ struct Instance
 {
     std::unique_ptr<KelvoEQAudioProcessor> processor;
     juce::AudioBuffer<float> buffer;
+    std::chrono::steady_clock::duration inside{}; // time inside processBlock over the last run
 };
 
 using Clock = std::chrono::steady_clock;
@@ -91,6 +92,8 @@ double runInTurn(std::vector<Instance*>& instances, const juce::AudioBuffer<floa
     juce::MidiBuffer midi;
     Clock::duration inside{};
     int blocks = 0;
+    for (auto* in : instances)
+        in->inside = {};
     for (int start = 0; start + block <= signal.getNumSamples(); start += block, ++blocks)
         for (auto* in : instances)
         {
@@ -98,7 +101,9 @@ double runInTurn(std::vector<Instance*>& instances, const juce::AudioBuffer<floa
                 in->buffer.copyFrom(ch, 0, signal, ch, start, block);
             const auto t0 = Clock::now();
             in->processor->processBlock(in->buffer, midi);
-            inside += Clock::now() - t0;
+            const auto spent = Clock::now() - t0;
+            inside += spent;
+            in->inside += spent;
         }
     return std::chrono::duration<double>(inside).count() / juce::jmax(1, blocks);
 }
@@ -156,7 +161,8 @@ int main(int argc, char** argv)
     all.reserve((size_t)total);
     struct GroupFigures
     {
-        double heapPerInstance = 0, residentPerInstance = 0, threadsPerInstance = 0, single = 0, inTurn = 0;
+        double heapPerInstance = 0, residentPerInstance = 0, threadsPerInstance = 0, single = 0, inTurn = 0,
+               inSession = 0;
         std::vector<Instance*> members;
     };
     std::vector<GroupFigures> figures(std::size(groups));
@@ -208,6 +214,17 @@ int main(int argc, char** argv)
             f.inTurn = r == 0 ? mode : juce::jmin(f.inTurn, mode);
         }
         const double t = runInTurn(everyone, signal, options.block);
+        if (r == 0 || t < together)
+        {
+            // Where the session's time went, per mode, in its best run.
+            const int blocks = signal.getNumSamples() / options.block;
+            for (auto& f : figures)
+            {
+                f.inSession = 0;
+                for (const auto* in : f.members)
+                    f.inSession += std::chrono::duration<double>(in->inside).count() / juce::jmax(1, blocks);
+            }
+        }
         together = r == 0 ? t : juce::jmin(together, t);
     }
 
@@ -217,8 +234,9 @@ int main(int argc, char** argv)
         "%.0f s at 48 kHz in %d-sample blocks; best of %d.\n\n",
         total, groups[0].count, groups[1].count, groups[2].count, options.seconds, options.block,
         options.repeats);
-    std::printf("%-14s %9s %13s %13s %17s %15s %20s\n", "Mode", "instances", "threads each", "heap MB each",
-                "resident MB each", "alone us/block", "in turn, % of sum");
+    std::printf("%-14s %9s %13s %13s %17s %15s %18s %20s\n", "Mode", "instances", "threads each",
+                "heap MB each", "resident MB each", "alone us/block", "in turn, % of sum",
+                "in session, % of sum");
     double sum = 0;
     for (size_t g = 0; g < std::size(groups); ++g)
     {
@@ -226,9 +244,10 @@ int main(int argc, char** argv)
         if (f.members.empty())
             continue;
         sum += groups[g].count * f.single;
-        std::printf("%-14s %9d %13.2f %13.2f %17.2f %15.3f %20.1f\n", groups[g].name, groups[g].count,
+        std::printf("%-14s %9d %13.2f %13.2f %17.2f %15.3f %18.1f %20.1f\n", groups[g].name, groups[g].count,
                     f.threadsPerInstance, f.heapPerInstance / 1048576.0, f.residentPerInstance / 1048576.0,
-                    f.single * 1e6, 100.0 * f.inTurn / (groups[g].count * f.single));
+                    f.single * 1e6, 100.0 * f.inTurn / (groups[g].count * f.single),
+                    100.0 * f.inSession / (groups[g].count * f.single));
     }
     std::printf("\nAll %d in turn: %.1f us per block; sum of their costs alone: %.1f us per block; "
                 "%.1f %% of the sum (target: within 10 %%).\n",

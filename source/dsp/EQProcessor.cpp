@@ -25,7 +25,6 @@ EQProcessor::EQProcessor()
     soloDry.clear();
     bypassDry.clear();
     capacity = kMinScratch;
-    cascade.prepare(capacity);
 }
 
 void EQProcessor::prepare(double newSampleRate, int newNumChannels, int maxBlockSamples)
@@ -51,7 +50,7 @@ void EQProcessor::prepare(double newSampleRate, int newNumChannels, int maxBlock
     soloDry.clear();
     bypassDry.clear();
     // The bands' memory was just cleared: the chain's copy of it is dropped, not handed back.
-    cascade.prepare(capacity);
+    cascade.discard();
     chainStale = true;
     bandsAtRest = false;
 

@@ -137,7 +137,6 @@ private:
 
     double sampleRate = 44100.0;
     int numChannels = 2;
-    EQBand bands[numBands];
     std::atomic<bool> soloFlags[numBands]{};
     bool extScFlags[numBands]{};
     const juce::AudioBuffer<float>* sidechain = nullptr;
@@ -167,6 +166,10 @@ private:
     int chainFiltered = 0;  // the channel count the chain was built for
     bool dynamicActive = false;
     bool soloing = false;
+
+    // Last: a block at rest reads the fields above and not the 32 KB of bands, so those fields share
+    // a few cache lines instead of sitting on either side of the bands.
+    EQBand bands[numBands];
 
     JUCE_DECLARE_NON_COPYABLE(EQProcessor)
 };

@@ -11,13 +11,6 @@ bool isIdentityOn(const Biquad& s, int lane) noexcept
 }
 } // namespace
 
-void StereoCascade::prepare(int maxBlockSamples)
-{
-    capacity = std::max(1, maxBlockSamples);
-    frames.assign((size_t)capacity * 2, 0.0);
-    discard();
-}
-
 void StereoCascade::add(Biquad& section, bool lane0, bool lane1) noexcept
 {
     const bool lane[2] = {lane0 && !isIdentityOn(section, 0), lane1 && !isIdentityOn(section, 1)};
@@ -89,15 +82,16 @@ void StereoCascade::process(float* left, float* right, int numSamples) noexcept
 template <typename Encode, typename Decode>
 void StereoCascade::runOver(const Run& run, int numSamples, Encode&& encode, Decode&& decode) noexcept
 {
-    const int n = std::min(numSamples, capacity);
-    if (n <= 0)
-        return;
-    double* f = frames.data();
-    for (int i = 0; i < n; ++i)
-        encode(i, f + 2 * i);
-    runKernel(sections.data() + run.begin, run.end - run.begin, f, n);
-    for (int i = 0; i < n; ++i)
-        decode(i, f + 2 * i);
+    alignas(64) double frames[2 * kFramesPerPiece];
+    for (int start = 0; start < numSamples; start += kFramesPerPiece)
+    {
+        const int n = std::min(kFramesPerPiece, numSamples - start);
+        for (int i = 0; i < n; ++i)
+            encode(start + i, frames + 2 * i);
+        runKernel(sections.data() + run.begin, run.end - run.begin, frames, n);
+        for (int i = 0; i < n; ++i)
+            decode(start + i, frames + 2 * i);
+    }
 }
 
 void StereoCascade::runStereo(const Run& run, float* left, float* right, int numSamples) noexcept

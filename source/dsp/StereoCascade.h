@@ -40,16 +40,17 @@ struct alignas(16) LaneSection
     denominator and no filter memory, which is what every flat band is. Such a section keeps no
     memory while it stays an identity, so skipping it for as long as the chain stands is exact.
 
-    prepare() allocates; nothing else does.
+    The samples travel between sections through a frame buffer on the stack, in pieces of at most
+    kFramesPerPiece: every instance in a session shares that memory, so it is already in cache, and
+    the output does not depend on the piece length (each section carries its memory from one piece
+    to the next exactly as from one sample to the next). Only construction allocates.
 */
 class StereoCascade
 {
 public:
     static constexpr int maxChainSections = kNumBands * EQBand::maxSections;
     static constexpr int maxRuns = kNumBands;
-
-    /** Sizes the scratch for blocks of at most maxBlockSamples and discards the chain. */
-    void prepare(int maxBlockSamples);
+    static constexpr int kFramesPerPiece = 512;
 
     /** Adds a section to the run being built, filtering the lanes that are set; a lane that is not
         set passes through untouched and its filter memory in the section is left alone. */
@@ -96,17 +97,16 @@ private:
 
     void runStereo(const Run& run, float* left, float* right, int numSamples) noexcept;
     void runMidSide(const Run& run, float* left, float* right, int numSamples) noexcept;
-    /** Fills the frames from the block, runs the run's sections and writes the frames back. */
+    /** Fills frames from the block, runs the run's sections over them and writes them back, piece by
+        piece. */
     template <typename Encode, typename Decode>
     void runOver(const Run& run, int numSamples, Encode&& encode, Decode&& decode) noexcept;
 
     // The sections first: they are what every block reads.
     std::vector<LaneSection> sections = std::vector<LaneSection>((size_t)maxChainSections);
-    std::vector<double> frames;
     int count = 0;    // sections in the chain
     int runStart = 0; // first section of the run being built
     int numRuns = 0;
-    int capacity = 0;
     std::array<Run, maxRuns> runs{};
     std::vector<Binding> bindings = std::vector<Binding>((size_t)maxChainSections);
 };
