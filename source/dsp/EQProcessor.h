@@ -76,6 +76,14 @@ public:
         same count before knows the bands are as it left them. */
     std::uint32_t getEditCount() const noexcept { return bandEdits.load(std::memory_order_relaxed); }
 
+    /** True when the last block found every band on its targets, none dynamic, and nothing was edited
+        since: no band is gliding, which a caller then knows without reading the 24 bands. False says
+        nothing either way. For the thread that calls process(). */
+    bool areBandsAtRest() const noexcept
+    {
+        return bandsAtRest && seenEdits == bandEdits.load(std::memory_order_relaxed);
+    }
+
     void setExternalSidechain(int band, bool useSidechain) noexcept { extScFlags[band] = useSidechain; }
     bool isExternalSidechain(int band) const noexcept { return extScFlags[band]; }
 

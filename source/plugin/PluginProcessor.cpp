@@ -482,6 +482,8 @@ void KelvoEQAudioProcessor::handOverPhaseFix(bool offline)
 
 bool KelvoEQAudioProcessor::anyBandGliding() const noexcept
 {
+    if (eq.areBandsAtRest())
+        return false;
     for (int b = 0; b < kNumBands; ++b)
     {
         const auto& band = eq.getBand(b);
