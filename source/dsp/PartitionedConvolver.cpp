@@ -25,9 +25,10 @@ void PartitionedConvolver::prepare(int numChannels, int newKernelLength, int max
     fftSize = 2 * partition;
 
     fft.prepare(fftSize);
+    kernelStride = realSpectrumSize(fftSize);
 
     const auto bins = (size_t)fftSize;
-    size_t spectraSize = (size_t)numPartitions * bins;
+    size_t spectraSize = (size_t)numPartitions * (size_t)kernelStride;
     size_t largestTransform = bins;
     for (int l = 0; l < numLevels; ++l)
     {
@@ -131,7 +132,7 @@ void PartitionedConvolver::writeSpectra(int slot, const float* kernel, int lengt
             in[i] = Complex(kernel[start + i] * scale, 0.0f);
 
         fft.forward(in, out);
-        std::copy_n(out, fftSize, s.spectra.data() + (size_t)p * (size_t)fftSize);
+        storeRealSpectrum(out, fftSize, s.spectra.data() + (size_t)p * (size_t)kernelStride);
     }
     for (int l = 0; l < numLevels; ++l)
         levels[(size_t)l].writeKernelSpectra(kernel, length, s.spectra.data() + levelOffsets[(size_t)l], in, out);
@@ -221,17 +222,26 @@ void PartitionedConvolver::computeTail(int slot, AlignedBuffer& sum) noexcept
     for (int j = 1; j < numPartitions; ++j)
     {
         const int ring = ((newest - (j - 1)) % numPartitions + numPartitions) % numPartitions;
-        complexMultiplyAdd(sum.data(), history.data() + (size_t)ring * (size_t)fftSize, kernelPartition(slot, j),
-                           fftSize);
+        complexMultiplyAddRealKernel(sum.data(), history.data() + (size_t)ring * (size_t)fftSize,
+                                     kernelPartition(slot, j), fftSize);
     }
 }
 
-void PartitionedConvolver::convolveChunk(int slot, const AlignedBuffer& sum, AlignedBuffer& out) noexcept
+void PartitionedConvolver::convolveChunk(int slot, const Complex* input, AlignedBuffer& sum, bool lastOfPartition,
+                                         AlignedBuffer& out) noexcept
 {
-    std::copy(sum.begin(), sum.end(), product.begin());
-    complexMultiplyAdd(product.data(), spectrum.data(), kernelPartition(slot, 0), fftSize);
+    // The sum of the older windows' products serves every chunk of the partition, so it is copied
+    // before the newest window's product joins it; the last chunk uses it up in place (the partition
+    // boundary computes it afresh), which spares a block that fills a whole partition the copy.
+    Complex* acc = sum.data();
+    if (!lastOfPartition)
+    {
+        std::copy(sum.begin(), sum.end(), product.begin());
+        acc = product.data();
+    }
+    complexMultiplyAddRealKernel(acc, input, kernelPartition(slot, 0), fftSize);
 
-    fft.inverseUnscaled(product.data(), out.data());
+    fft.inverseUnscaled(acc, out.data());
 }
 
 void PartitionedConvolver::processChunk(float* left, float* right, const Complex* input, const Complex* levelsNow,
@@ -240,14 +250,14 @@ void PartitionedConvolver::processChunk(float* left, float* right, const Complex
     std::copy_n(input, numSamples, window.data() + partition + position);
 
     // The part of the partition still to come is zero in the window; it only reaches outputs
-    // after this chunk, which are recomputed when their samples arrive.
-    fft.forward(window.data(), spectrum.data());
+    // after this chunk, which are recomputed when their samples arrive. The chunk that completes the
+    // partition transforms straight into the history slot the window keeps from now on.
+    const bool last = position + numSamples == partition;
+    Complex* windowSpectrum =
+        last ? history.data() + (size_t)((newest + 1) % numPartitions) * (size_t)fftSize : spectrum.data();
+    fft.forward(window.data(), windowSpectrum);
 
-    if (position + numSamples == partition)
-        std::copy(spectrum.begin(), spectrum.end(),
-                  history.begin() + (std::ptrdiff_t)(((newest + 1) % numPartitions) * fftSize));
-
-    convolveChunk(current, tail, output);
+    convolveChunk(current, windowSpectrum, tail, last, output);
     Complex* y = output.data() + partition + position;
     if (numLevels > 0)
         for (int i = 0; i < numSamples; ++i)
@@ -264,7 +274,7 @@ void PartitionedConvolver::processChunk(float* left, float* right, const Complex
         return;
     }
 
-    convolveChunk(previous, fadeTail, fadeOutput);
+    convolveChunk(previous, windowSpectrum, fadeTail, last, fadeOutput);
     Complex* old = fadeOutput.data() + partition + position;
     if (numLevels > 0)
         for (int i = 0; i < numSamples; ++i)
@@ -372,9 +382,8 @@ void PartitionedConvolver::realignToBlockStart() noexcept
             const int age = j * partition + fftSize - i;
             window[(size_t)i] = age <= ringSize ? past(age) : Complex{};
         }
-        fft.forward(window.data(), spectrum.data());
         const int ring = (numPartitions - j) % numPartitions;
-        std::copy(spectrum.begin(), spectrum.end(), history.begin() + (std::ptrdiff_t)(ring * fftSize));
+        fft.forward(window.data(), history.data() + (size_t)ring * (size_t)fftSize);
     }
 
     // The current window: the newest full partition, then the empty one about to fill.

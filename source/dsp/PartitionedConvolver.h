@@ -96,7 +96,7 @@ private:
 
     struct Slot
     {
-        AlignedBuffer spectra; // numPartitions head spectra of fftSize bins, then each tail level's
+        AlignedBuffer spectra; // numPartitions head spectra of kernelStride values, then each tail level's
         int length = 0;
     };
 
@@ -114,16 +114,18 @@ private:
         return slots[(size_t)slot].spectra.data() + levelOffsets[(size_t)level];
     }
     void realignToBlockStart() noexcept;
-    void convolveChunk(int slot, const AlignedBuffer& tail, AlignedBuffer& out) noexcept;
+    void convolveChunk(int slot, const Complex* input, AlignedBuffer& sum, bool lastOfPartition,
+                       AlignedBuffer& out) noexcept;
     const Complex* kernelPartition(int slot, int index) const noexcept
     {
-        return slots[(size_t)slot].spectra.data() + (size_t)index * (size_t)fftSize;
+        return slots[(size_t)slot].spectra.data() + (size_t)index * (size_t)kernelStride;
     }
 
     FftwComplexTransform fft;
     int kernelLength = 0;
     int partition = 0;
     int fftSize = 0;
+    int kernelStride = 0; // complex values per head kernel spectrum: the half a real kernel needs
     int numPartitions = 0; // head partitions
     int maxBlock = 0;
     int fadeSamples = 1024;

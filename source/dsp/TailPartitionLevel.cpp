@@ -7,6 +7,7 @@ void TailPartitionLevel::prepare(int partitionSize, int numPartitions)
 {
     size = partitionSize;
     fftSize = 2 * partitionSize;
+    kernelStride = realSpectrumSize(fftSize);
     count = std::max(1, numPartitions);
     fft.prepare(fftSize);
 
@@ -39,7 +40,7 @@ void TailPartitionLevel::writeKernelSpectra(const float* kernel, int length, Com
         for (int i = 0; i < taps; ++i)
             scratchIn[i] = Complex(kernel[start + i] * scale, 0.0f);
         fft.forward(scratchIn, scratchOut);
-        std::copy_n(scratchOut, fftSize, spectra + (size_t)k * (size_t)fftSize);
+        storeRealSpectrum(scratchOut, fftSize, spectra + (size_t)k * (size_t)kernelStride);
     }
 }
 
@@ -81,7 +82,7 @@ void TailPartitionLevel::setKernel(const Complex* spectra, bool keepPrevious) no
         transformInput();
     std::fill(role.sum.begin(), role.sum.end(), Complex{});
     for (int k = 0; k < count; ++k)
-        complexMultiplyAdd(role.sum.data(), inputSpectrum(k + 1), kernelSpectrum(role, k), fftSize);
+        complexMultiplyAddRealKernel(role.sum.data(), inputSpectrum(k + 1), kernelSpectrum(role, k), fftSize);
     fft.inverseUnscaled(role.sum.data(), role.ready.data());
     role.products = 0;
     role.inverted = false;
@@ -99,7 +100,8 @@ void TailPartitionLevel::multiplyPartition(Role& role) noexcept
     if (role.products == 0)
         std::fill(role.sum.begin(), role.sum.end(), Complex{});
     // The newest input window meets the level's first partition, older ones the later partitions.
-    complexMultiplyAdd(role.sum.data(), inputSpectrum(role.products), kernelSpectrum(role, role.products), fftSize);
+    complexMultiplyAddRealKernel(role.sum.data(), inputSpectrum(role.products), kernelSpectrum(role, role.products),
+                                 fftSize);
     ++role.products;
 }
 

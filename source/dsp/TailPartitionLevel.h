@@ -37,7 +37,7 @@ public:
     int getFirstTap() const noexcept { return 2 * size; }
     int getEndTap() const noexcept { return (2 + count) * size; }
     /** Number of complex values of one kernel's spectra for this level. */
-    size_t getSpectraSize() const noexcept { return (size_t)count * (size_t)fftSize; }
+    size_t getSpectraSize() const noexcept { return (size_t)count * (size_t)kernelStride; }
 
     /** Any thread: transforms the level's share of a kernel (length samples, zero beyond) into
         spectra (getSpectraSize() values), scaled by 1 / (2 * partitionSize) for the unscaled
@@ -81,11 +81,12 @@ private:
     const Complex* inputSpectrum(int age) const noexcept;
     const Complex* kernelSpectrum(const Role& role, int index) const noexcept
     {
-        return role.kernel + (size_t)index * (size_t)fftSize;
+        return role.kernel + (size_t)index * (size_t)kernelStride;
     }
 
     FftwComplexTransform fft;
     int size = 0, fftSize = 0, count = 0;
+    int kernelStride = 0; // complex values per kernel spectrum: the half a real kernel needs
 
     int phase = 0;                       // samples taken in the current partition
     AlignedBuffer filling, last;         // the current partition's input so far, and the one before
