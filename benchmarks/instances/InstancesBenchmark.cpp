@@ -1,9 +1,9 @@
 // kelvo-instances-bench: a large session's worth of instances in one process. Runs 48 Zero Latency,
 // 12 Natural Phase and 4 Linear Phase instances (the processor linked in) at 64-sample blocks, all on
 // the 24-Bell curve, and prints:
-// - each mode's cost per block when one instance runs alone, and the cost of all 64 run in turn, as a
-//   host's graph runs them, against the sum of their single costs (instances share nothing, so the only
-//   extra cost of many is the caches they share);
+// - each mode's cost per block when an instance runs alone, and the cost of all 64 run in turn, as a
+//   host's graph runs them, against the sum of their single costs, each instance timed alone (instances
+//   share nothing, so the only extra cost of many is the caches they share);
 // - the threads and memory each instance adds, per mode.
 // --mix Z,N,L runs another mix (counts of Zero Latency, Natural and Linear Phase instances), to see which
 // mode's memory traffic an excess comes from as the session grows.
@@ -39,7 +39,7 @@ struct Options
 {
     double seconds = 10.0;
     int block = 64;
-    int repeats = 3;
+    int repeats = 5;
     std::array<ModeGroup, 3> groups{
         {{"Zero Latency", 0, 48}, {"Natural Phase", 1, 12}, {"Linear Phase", 2, 4}}};
 };
@@ -81,6 +81,7 @@ struct Instance
     std::unique_ptr<KelvoEQAudioProcessor> processor;
     juce::AudioBuffer<float> buffer;
     std::chrono::steady_clock::duration inside{}; // time inside processBlock over the last run
+    double alone = 0;                             // best cost per block when it ran alone
 };
 
 using Clock = std::chrono::steady_clock;
@@ -156,12 +157,12 @@ int main(int argc, char** argv)
     const auto signal = pinkNoise((int)(options.seconds * kRate));
 
     // Instances are made one mode at a time, so each mode's memory and threads are what its own
-    // instances added. The first one of each mode is also timed alone.
+    // instances added.
     std::vector<Instance> all;
     all.reserve((size_t)total);
     struct GroupFigures
     {
-        double heapPerInstance = 0, residentPerInstance = 0, threadsPerInstance = 0, single = 0, inTurn = 0,
+        double heapPerInstance = 0, residentPerInstance = 0, threadsPerInstance = 0, sumAlone = 0, inTurn = 0,
                inSession = 0;
         std::vector<Instance*> members;
     };
@@ -206,9 +207,16 @@ int main(int argc, char** argv)
         {
             if (f.members.empty())
                 continue;
-            std::vector<Instance*> one{f.members.front()};
-            const double t = runInTurn(one, signal, options.block);
-            f.single = r == 0 ? t : juce::jmin(f.single, t);
+            // Every instance alone: where an instance's memory lies changes its cost by a few per cent,
+            // so one of them stands for the others only roughly.
+            f.sumAlone = 0;
+            for (auto* member : f.members)
+            {
+                std::vector<Instance*> one{member};
+                const double t = runInTurn(one, signal, options.block);
+                member->alone = r == 0 ? t : juce::jmin(member->alone, t);
+                f.sumAlone += member->alone;
+            }
             // The mode's instances alone in turn: which mode's memory traffic the total's excess comes from.
             const double mode = runInTurn(f.members, signal, options.block);
             f.inTurn = r == 0 ? mode : juce::jmin(f.inTurn, mode);
@@ -234,8 +242,8 @@ int main(int argc, char** argv)
         "%.0f s at 48 kHz in %d-sample blocks; best of %d.\n\n",
         total, groups[0].count, groups[1].count, groups[2].count, options.seconds, options.block,
         options.repeats);
-    std::printf("%-14s %9s %13s %13s %17s %15s %18s %20s\n", "Mode", "instances", "threads each",
-                "heap MB each", "resident MB each", "alone us/block", "in turn, % of sum",
+    std::printf("%-14s %9s %13s %13s %17s %21s %18s %20s\n", "Mode", "instances", "threads each",
+                "heap MB each", "resident MB each", "alone us/block, mean", "in turn, % of sum",
                 "in session, % of sum");
     double sum = 0;
     for (size_t g = 0; g < std::size(groups); ++g)
@@ -243,11 +251,10 @@ int main(int argc, char** argv)
         const auto& f = figures[g];
         if (f.members.empty())
             continue;
-        sum += groups[g].count * f.single;
-        std::printf("%-14s %9d %13.2f %13.2f %17.2f %15.3f %18.1f %20.1f\n", groups[g].name, groups[g].count,
+        sum += f.sumAlone;
+        std::printf("%-14s %9d %13.2f %13.2f %17.2f %21.3f %18.1f %20.1f\n", groups[g].name, groups[g].count,
                     f.threadsPerInstance, f.heapPerInstance / 1048576.0, f.residentPerInstance / 1048576.0,
-                    f.single * 1e6, 100.0 * f.inTurn / (groups[g].count * f.single),
-                    100.0 * f.inSession / (groups[g].count * f.single));
+                    f.sumAlone / groups[g].count * 1e6, 100.0 * f.inTurn / f.sumAlone, 100.0 * f.inSession / f.sumAlone);
     }
     std::printf("\nAll %d in turn: %.1f us per block; sum of their costs alone: %.1f us per block; "
                 "%.1f %% of the sum (target: within 10 %%).\n",
