@@ -15,6 +15,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -80,33 +81,58 @@ struct Instance
 {
     std::unique_ptr<KelvoEQAudioProcessor> processor;
     juce::AudioBuffer<float> buffer;
-    std::chrono::steady_clock::duration inside{}; // time inside processBlock over the last run
-    double alone = 0;                             // best cost per block when it ran alone
+    double inside = 0; // seconds inside processBlock per block, in the last run's best window
+    double alone = 0;  // best cost per block when it ran alone
 };
 
 using Clock = std::chrono::steady_clock;
 
-// Runs the instances in turn over the signal, block by block, and returns the mean time spent inside
-// their processBlock calls per block.
+// Runs the instances in turn over the signal, block by block, and returns the time spent inside their
+// processBlock calls per block, in the median of the run's windows. A window holds as many calls as one
+// instance makes over the whole signal, so a run of many instances is judged over stretches of time as
+// long as a single run: timed whole, a session's run lasts 64 times as long as a single one's and catches
+// the machine's passing interruptions that the best of a few single runs leaves out. The median, not the
+// best window, so that a run of many windows has no more chances at a lucky one than a single run has.
 double runInTurn(std::vector<Instance*>& instances, const juce::AudioBuffer<float>& signal, int block)
 {
     juce::MidiBuffer midi;
-    Clock::duration inside{};
-    int blocks = 0;
-    for (auto* in : instances)
-        in->inside = {};
-    for (int start = 0; start + block <= signal.getNumSamples(); start += block, ++blocks)
-        for (auto* in : instances)
+    const int totalBlocks = signal.getNumSamples() / block;
+    const int windowBlocks = juce::jmax(1, totalBlocks / juce::jmax(1, (int)instances.size()));
+    struct Window
+    {
+        double total = 0;
+        std::vector<double> perInstance;
+    };
+    std::vector<Window> windows;
+    for (int first = 0; first + windowBlocks <= totalBlocks; first += windowBlocks)
+    {
+        std::vector<Clock::duration> spent(instances.size());
+        for (int b = first; b < first + windowBlocks; ++b)
+            for (size_t i = 0; i < instances.size(); ++i)
+            {
+                auto* in = instances[i];
+                for (int ch = 0; ch < 2; ++ch)
+                    in->buffer.copyFrom(ch, 0, signal, ch, b * block, block);
+                const auto t0 = Clock::now();
+                in->processor->processBlock(in->buffer, midi);
+                spent[i] += Clock::now() - t0;
+            }
+        Window w;
+        for (const auto& d : spent)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                in->buffer.copyFrom(ch, 0, signal, ch, start, block);
-            const auto t0 = Clock::now();
-            in->processor->processBlock(in->buffer, midi);
-            const auto spent = Clock::now() - t0;
-            inside += spent;
-            in->inside += spent;
+            w.perInstance.push_back(std::chrono::duration<double>(d).count() / windowBlocks);
+            w.total += w.perInstance.back();
         }
-    return std::chrono::duration<double>(inside).count() / juce::jmax(1, blocks);
+        windows.push_back(std::move(w));
+    }
+    if (windows.empty())
+        return 0;
+    auto median = windows.begin() + (std::ptrdiff_t)(windows.size() - 1) / 2;
+    std::nth_element(windows.begin(), median, windows.end(),
+                     [](const Window& a, const Window& b) { return a.total < b.total; });
+    for (size_t i = 0; i < instances.size(); ++i)
+        instances[i]->inside = median->perInstance[i];
+    return median->total;
 }
 
 int usage(const char* problem)
@@ -224,13 +250,12 @@ int main(int argc, char** argv)
         const double t = runInTurn(everyone, signal, options.block);
         if (r == 0 || t < together)
         {
-            // Where the session's time went, per mode, in its best run.
-            const int blocks = signal.getNumSamples() / options.block;
+            // Where the session's time went, per mode, in the median window of its best run.
             for (auto& f : figures)
             {
                 f.inSession = 0;
                 for (const auto* in : f.members)
-                    f.inSession += std::chrono::duration<double>(in->inside).count() / juce::jmax(1, blocks);
+                    f.inSession += in->inside;
             }
         }
         together = r == 0 ? t : juce::jmin(together, t);
@@ -239,7 +264,7 @@ int main(int argc, char** argv)
     const double blockSeconds = options.block / kRate;
     std::printf(
         "%d instances (%d Zero Latency, %d Natural Phase, %d Linear Phase), 24 Bells, stereo pink noise\n"
-        "%.0f s at 48 kHz in %d-sample blocks; best of %d.\n\n",
+        "%.0f s at 48 kHz in %d-sample blocks; best of %d runs, each the median of its windows.\n\n",
         total, groups[0].count, groups[1].count, groups[2].count, options.seconds, options.block,
         options.repeats);
     std::printf("%-14s %9s %13s %13s %17s %21s %18s %20s\n", "Mode", "instances", "threads each",
