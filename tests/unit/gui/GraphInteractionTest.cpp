@@ -356,11 +356,17 @@ TEST_F(GraphInteractionTest, MenuOffersSlopeOnlyForCutsAndTicksTheCurrentSetting
             EXPECT_TRUE(entry.id == 104 || entry.id == 206 || entry.id == 303) << entry.id;
         }
         if (entry.id == BandMenuModel::kToggleTrigger)
+        {
             EXPECT_FALSE(entry.enabled);
+        }
         if (entry.id == BandMenuModel::kToggleSolo)
+        {
             EXPECT_EQ(entry.text, "Un-solo (band audition)");
+        }
         if (entry.id == 206)
+        {
             EXPECT_EQ(entry.text, "Brickwall (120 dB/oct)");
+        }
     }
     EXPECT_EQ(ticked, 3);
 }
