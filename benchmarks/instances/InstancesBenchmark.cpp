@@ -81,7 +81,7 @@ struct Instance
 {
     std::unique_ptr<KelvoEQAudioProcessor> processor;
     juce::AudioBuffer<float> buffer;
-    double inside = 0; // seconds inside processBlock per block, in the last run's best window
+    double inside = 0; // seconds inside processBlock per block, in the last run's median window
     double alone = 0;  // best cost per block when it ran alone
 };
 

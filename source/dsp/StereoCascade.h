@@ -70,8 +70,6 @@ public:
     /** Empties the chain without writing anything back. */
     void discard() noexcept;
 
-    bool isEmpty() const noexcept { return count == 0; }
-
     //==============================================================================
     /** Runs sections in series over interleaved frames (lane 0, lane 1, lane 0, ...) in place, on the
         best instruction set this CPU offers among those compiled in. */

@@ -36,7 +36,8 @@ void addControlMarks(juce::Component& c, DrawnMarks& marks)
     }
     else if (auto* box = dynamic_cast<juce::ComboBox*>(&c))
     {
-        // Nothing selected: the box writes its placeholder where its label would be, from its own origin.
+        // Nothing selected: the box writes its "nothing selected" text where its label would be, from its
+        // own origin.
         auto* boxLabel = dynamic_cast<juce::Label*>(box->getChildComponent(0));
         if (boxLabel != nullptr && boxLabel->getText().isEmpty() && box->getTextWhenNothingSelected().isNotEmpty())
             marks.text(box->getTextWhenNothingSelected(),
